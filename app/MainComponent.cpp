@@ -1,0 +1,141 @@
+#include "app/MainComponent.h"
+
+MainComponent::MainComponent()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&appLookAndFeel);
+    tooltipWindow->setOpaque (false);
+
+    juce::MemoryInputStream logoData (BinaryData::logo_png, (size_t) BinaryData::logo_pngSize, false);
+    logo = juce::ImageFileFormat::loadFrom (logoData);
+
+    outputFormat.mp3Available = juce::File (Converter::lameEncoderPath).exists();
+
+    outputFormat.setVisible (true);
+    addChildComponent (outputFormat);
+    goButton.setVisible (true);
+    addChildComponent (goButton);
+    addChildComponent (percentDone);
+    addChildComponent (filesList);
+
+    goButton.onClick = [this] { startConversion(); };
+    percentDone.getProgress = [this] { return filesModel->getReadingProgress(); };
+
+    addChildComponent (addFilesOverlay);
+    addChildComponent (convertOverlay);
+
+    setSize (400, 600);
+    setAudioChannels (0, 2);
+}
+
+MainComponent::~MainComponent()
+{
+    shutdownAudio();
+}
+
+//==============================================================================
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (qen::QENColours::darkGrey);
+
+    const auto w = getWidth();
+
+    if (logo.isValid())
+    {
+        const auto logoHeight = (int) ((float) logo.getHeight() / (float) logo.getWidth() * (float) (w - 20));
+        g.drawImage (logo, 10, -35, w - 20, logoHeight, 0, 0, logo.getWidth(), logo.getHeight());
+    }
+
+    g.setColour (juce::Colours::black);
+    g.setOpacity (0.42f);
+    g.fillRect (0, 108, w, getHeight() - 108);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (qen::Fonts::SpartanMB::semibold.withPointHeight (28.0f));
+    g.drawText ("converter", 180, 64, 200, 30, juce::Justification::topLeft, true);
+    g.drawLine (0.0f, 107.0f, (float) w, 107.0f, 1.0f);
+}
+
+void MainComponent::resized()
+{
+    addFilesOverlay.setBounds (getLocalBounds());
+    convertOverlay.setBounds (getLocalBounds());
+
+    auto area = getLocalBounds();
+    area.removeFromTop (110);
+
+    auto bar = area.removeFromTop (30);
+    percentDone.setBounds (bar.removeFromLeft (30).reduced (3));
+    goButton.setBounds (bar.removeFromRight (90).reduced (2));
+    outputFormat.setBounds (bar);
+
+    area.removeFromTop (3);
+    filesList.setBounds (area);
+}
+
+//==============================================================================
+void MainComponent::prepareToPlay (int, double) {}
+void MainComponent::releaseResources() {}
+
+void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    info.clearActiveBufferRegion();
+}
+
+//==============================================================================
+bool MainComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    addFilesOverlay.supported = std::any_of (files.begin(), files.end(), [this] (const juce::String& path)
+    {
+        return std::any_of (converter->allExtensions.begin(), converter->allExtensions.end(),
+                            [&path] (const juce::String& extension) { return path.contains (extension); });
+    });
+
+    return true;
+}
+
+void MainComponent::fileDragEnter (const juce::StringArray&, int, int)
+{
+    if (! converter->converting)
+        addFilesOverlay.setVisible (true);
+}
+
+void MainComponent::fileDragExit (const juce::StringArray&)
+{
+    addFilesOverlay.setVisible (false);
+}
+
+void MainComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    addFilesOverlay.setVisible (false);
+
+    if (! addFilesOverlay.supported || converter->converting)
+        return;
+
+    filesList.setVisible (true);
+    filesModel->addFiles (files);
+    percentDone.setVisible (true);
+    percentDone.startTimer (40);
+}
+
+//==============================================================================
+void MainComponent::startConversion()
+{
+    juce::FileChooser chooser ("Save files to", {}, {}, true, false, nullptr);
+
+    if (! chooser.browseForDirectory())
+        return;
+
+    converter->filesModel = &filesModel.get();
+    converter->destinationFolder = chooser.getResult();
+    converter->outputChoice = outputFormat.selectedChoice;
+    converter->converting = true;
+    converter->fileIndex = -1;
+
+    if (! converter->convertThread.isThreadRunning())
+        converter->convertThread.startThread();
+
+    converter->convertThread.addTimeSliceClient (&converter.get());
+
+    convertOverlay.setVisible (true);
+    convertOverlay.startTimer (40);
+}

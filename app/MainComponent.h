@@ -1,0 +1,50 @@
+#pragma once
+
+#include "controls/AddFiles.h"
+#include "controls/ConvertOverlay.h"
+#include "controls/GoButton.h"
+#include "controls/PercentDone.h"
+#include "conversion/OutputFormat.h"
+#include "files/FilesList.h"
+
+/** The window's content: the header, the control bar, the file table and the
+    overlays. It takes dropped files and starts a batch when "Convert" is clicked,
+    and plays silence on the default audio output.
+*/
+class MainComponent : public juce::AudioAppComponent,
+                      public juce::FileDragAndDropTarget
+{
+public:
+    MainComponent();
+    ~MainComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo&) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+
+    //==============================================================================
+    juce::Image logo;
+    OutputFormat outputFormat;
+    AddFiles addFilesOverlay;
+    FilesList filesList;
+    GoButton goButton;
+    PercentDone percentDone;
+    ConvertOverlay convertOverlay;
+    qen::QENLaF appLookAndFeel;
+    juce::SharedResourcePointer<Converter> converter;
+    juce::SharedResourcePointer<FilesModel> filesModel;
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+
+private:
+    void startConversion();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

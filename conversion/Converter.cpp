@@ -1,0 +1,45 @@
+#include "conversion/Converter.h"
+#include "files/FilesModel.h"
+
+Converter::Converter()
+{
+    flacFormat = std::make_unique<juce::FlacAudioFormat>();
+    wavFormat = std::make_unique<juce::WavAudioFormat>();
+    aiffFormat = std::make_unique<juce::AiffAudioFormat>();
+    oggFormat = std::make_unique<juce::OggVorbisAudioFormat>();
+    mp3Format = std::make_unique<juce::MP3AudioFormat>();
+
+    for (auto [format, extensions] : { std::pair<juce::AudioFormat*, juce::StringArray*> { flacFormat.get(), &flacExtensions },
+                                                                                        { wavFormat.get(), &wavExtensions },
+                                                                                        { aiffFormat.get(), &aiffExtensions },
+                                                                                        { oggFormat.get(), &oggExtensions },
+                                                                                        { mp3Format.get(), &mp3Extensions } })
+    {
+        *extensions = format->getFileExtensions();
+        allExtensions.addArray (*extensions);
+    }
+
+    const juce::File lame (lameEncoderPath);
+
+    if (lame.exists())
+        lameFormat = std::make_unique<juce::LAMEEncoderAudioFormat> (lame);
+
+    buffer.setSize (2, 65536);
+}
+
+Converter::~Converter()
+{
+    convertThread.removeAllClients();
+
+    if (convertThread.isThreadRunning())
+        convertThread.stopThread (5000);
+
+    reader = nullptr;
+    writer = nullptr;
+}
+
+int Converter::useTimeSlice()
+{
+    converting = false;
+    return -1;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "conversion/Converter.h"
+
+/** "Convert to:" followed by the current output choice; a left click opens the
+    menu of all choices (the MP3 ones only when the encoder is installed).
+*/
+class OutputFormat : public juce::Component
+{
+public:
+    OutputFormat();
+
+    void mouseUp (const juce::MouseEvent&) override;
+    bool hitTest (int x, int y) override;
+    void paint (juce::Graphics&) override;
+
+    /** The text naming each output choice, by its value. */
+    static juce::String getChoiceText (int choice);
+
+    bool mp3Available = false;
+    int selectedChoice = wav16;
+    bool menuShowing = false;
+    int clickableWidth = 1000;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputFormat)
+};
