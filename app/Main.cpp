@@ -41,7 +41,7 @@ public:
             setUsingNativeTitleBar (true);
             setContentOwned (new MainComponent(), true);
             setResizable (true, true);
-            setResizeLimits (400, 400, 400, tallestUsableDisplayHeight());
+            applyResizeLimits();
             centreWithSize (getWidth(), getHeight());
 
             // Put on the desktop only now that the window has its final size: a
@@ -55,7 +55,37 @@ public:
             juce::JUCEApplication::getInstance()->systemRequestedQuit();
         }
 
+        // The window manager's frame becomes known only after the window is shown.
+        void moved() override
+        {
+            DocumentWindow::moved();
+            applyResizeLimits();
+        }
+
+        void resized() override
+        {
+            DocumentWindow::resized();
+            applyResizeLimits();
+        }
+
     private:
+        // JUCE applies the limits to the window including the native frame; the
+        // content must stay 400 wide and at least 400 high within it, and the
+        // whole window no taller than the tallest display's usable area.
+        void applyResizeLimits()
+        {
+            const auto frame = getPeer() != nullptr ? getPeer()->getFrameSize() : juce::BorderSize<int>();
+
+            if (limitsApplied && frame == frameOfLimits)
+                return;
+
+            limitsApplied = true;
+            frameOfLimits = frame;
+
+            const auto width = 400 + frame.getLeftAndRight();
+            setResizeLimits (width, 400 + frame.getTopAndBottom(), width, maximumHeight);
+        }
+
         static int tallestUsableDisplayHeight()
         {
             int tallest = 0;
@@ -65,6 +95,10 @@ public:
 
             return tallest;
         }
+
+        const int maximumHeight = tallestUsableDisplayHeight();
+        bool limitsApplied = false;
+        juce::BorderSize<int> frameOfLimits;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

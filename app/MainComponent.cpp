@@ -52,7 +52,7 @@ void MainComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.setFont (qen::Fonts::SpartanMB::semibold.withPointHeight (28.0f));
     g.drawText ("converter", 180, 64, 200, 30, juce::Justification::topLeft, true);
-    g.drawLine (0.0f, 107.0f, (float) w, 107.0f, 1.0f);
+    g.drawHorizontalLine (107, 0.0f, (float) w);
 }
 
 void MainComponent::resized()

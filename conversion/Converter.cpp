@@ -38,6 +38,30 @@ Converter::~Converter()
     writer = nullptr;
 }
 
+juce::AudioFormat* Converter::getReadingFormat (int type) const
+{
+    switch (type)
+    {
+        case 0:  return wavFormat.get();
+        case 1:  return aiffFormat.get();
+        case 2:  return flacFormat.get();
+        case 3:  return mp3Format.get();
+        case 4:  return oggFormat.get();
+        default: return nullptr;
+    }
+}
+
+int Converter::getTypeForExtension (const juce::String& extension) const
+{
+    const juce::StringArray* lists[] = { &wavExtensions, &aiffExtensions, &flacExtensions, &mp3Extensions, &oggExtensions };
+
+    for (int type = 0; type < (int) std::size (lists); ++type)
+        if (lists[type]->contains (extension))
+            return type;
+
+    return -1;
+}
+
 int Converter::useTimeSlice()
 {
     converting = false;

@@ -24,6 +24,12 @@ public:
 
     int useTimeSlice() override;
 
+    /** The format that reads a type code (0 WAV, 1 AIFF, 2 FLAC, 3 MP3, 4 Ogg Vorbis), or nullptr. */
+    juce::AudioFormat* getReadingFormat (int type) const;
+
+    /** The type code of an extension such as ".wav", or -1 when no format takes it. */
+    int getTypeForExtension (const juce::String& extension) const;
+
     //==============================================================================
     // The format registry: filled by the constructor, read-only afterwards.
     juce::StringArray allExtensions;

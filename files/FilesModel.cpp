@@ -33,3 +33,9 @@ float FilesModel::getReadingProgress()
     const juce::ScopedLock sl (lock);
     return files.empty() ? 1.0f : (float) nextToRead / (float) files.size();
 }
+
+FileEntry FilesModel::getEntry (int index)
+{
+    const juce::ScopedLock sl (lock);
+    return juce::isPositiveAndBelow (index, files.size()) ? files[(size_t) index] : FileEntry {};
+}

@@ -31,6 +31,9 @@ public:
     juce::String getFileTypeStringAt (int index);
     juce::String getSampleRateStringAt (int index);
 
+    /** A copy of entry index, taken under the lock; an empty entry when out of range. */
+    FileEntry getEntry (int index);
+
     /** The number of listed files, taken under the lock. */
     int size();
     bool isEmpty();

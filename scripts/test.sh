@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the Release build's
+# whole suite under a virtual display, then the unit tests again built with
+# ThreadSanitizer and with AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/setup.sh
+
+jobs=$(nproc)
+display_args=(-a -s "-screen 0 1280x1024x24 -nolisten tcp")
+
+configure_and_build()
+{
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+    cmake --build "$dir" --parallel "$jobs"
+}
+
+run_tests()
+{
+    local dir=$1
+    shift
+    xvfb-run "${display_args[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" "$@"
+}
+
+mkdir -p build
+
+echo "== Release build, all tests"
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+run_tests build/release
+
+sanitizer_build()
+{
+    local name=$1 sanitizers=$2
+    echo "== $name build, unit tests"
+    configure_and_build "build/$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_SANITIZE="$sanitizers" \
+                        -DQEN_BUILD_APP=OFF -DQEN_BUILD_BENCH=OFF
+    run_tests "build/$name" -LE desktop
+}
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
+export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
+
+sanitizer_build tsan thread
+sanitizer_build asan address,undefined
+
+echo "All tests passed."

@@ -1,0 +1,102 @@
+# Shared by the desktop tests: a virtual display with a window manager, the
+# application started on it, and ways to look at its window from outside.
+# Source it with the application's path as $1.
+
+set -euo pipefail
+
+APP="$1"
+SHOTS="${QEN_SCREENSHOTS:-$(mktemp -d)}/$(basename "$0" .sh)"
+mkdir -p "$SHOTS"
+WORK=$(mktemp -d)
+APP_PID=""
+declare -a BACKGROUND_PIDS=()
+
+cleanup()
+{
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+    for pid in "${BACKGROUND_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Starts Xvfb on a free display, and openbox on it unless NO_WM is set.
+start_display()
+{
+    exec 7<> "$WORK/displayfd"
+    Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp 8>"$WORK/displayfd" >/dev/null 2>&1 &
+    BACKGROUND_PIDS+=($!)
+    for _ in $(seq 100); do
+        [ -s "$WORK/displayfd" ] && break
+        sleep 0.05
+    done
+    export DISPLAY=":$(head -n1 "$WORK/displayfd")"
+    [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
+
+    if [ -z "${NO_WM:-}" ]; then
+        openbox --sm-disable >/dev/null 2>&1 &
+        BACKGROUND_PIDS+=($!)
+        wait_for "openbox" 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+    fi
+}
+
+# wait_for DESCRIPTION CONDITION [SECONDS]
+wait_for()
+{
+    local deadline=$(( $(date +%s) + ${3:-20} ))
+    until eval "$2"; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "timed out waiting for $1"
+        sleep 0.1
+    done
+}
+
+# Starts the application with its working folder in $WORK.
+start_app()
+{
+    (cd "$WORK" && exec "$APP") >"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    wait_for "the window" 'app_window >/dev/null'
+}
+
+# The id of the application's mapped top-level window.
+app_window()
+{
+    xdotool search --onlyvisible --name '^qenConverter$' 2>/dev/null | head -n1 | grep .
+}
+
+window_count()
+{
+    xdotool search --onlyvisible --name '^qenConverter$' 2>/dev/null | wc -l
+}
+
+# Prints "WIDTHxHEIGHT" of the window's client area.
+window_size()
+{
+    xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+
+screenshot()
+{
+    import -window root "$SHOTS/$1.png"
+    echo "screenshot: $SHOTS/$1.png"
+}
+
+# Waits for the application to end and checks its exit code.
+expect_exit()
+{
+    local code=0
+    local deadline=$(( $(date +%s) + ${2:-10} ))
+    while kill -0 "$APP_PID" 2>/dev/null; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the application did not end"
+        sleep 0.1
+    done
+    wait "$APP_PID" || code=$?
+    APP_PID=""
+    [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
+}
