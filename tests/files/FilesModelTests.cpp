@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "FilesTestSupport.h"
 
 namespace
 {
@@ -8,16 +8,6 @@ namespace
         int count = 0;
     };
 
-    juce::StringArray pathsOf (const std::vector<FileEntry>& files)
-    {
-        juce::StringArray paths;
-
-        for (const auto& entry : files)
-            paths.add (entry.file.getFullPathName());
-
-        return paths;
-    }
-
     class FilesModelTest : public testing::Test
     {
     protected:
@@ -25,11 +15,7 @@ namespace
 
         void SetUp() override { model->addChangeListener (&changes); }
 
-        juce::StringArray listedPaths()
-        {
-            const juce::ScopedLock sl (model->lock);
-            return pathsOf (model->files);
-        }
+        juce::StringArray listedPaths() { return qentest::listedPaths (*model); }
 
         qentest::TemporaryFolder folder;
         juce::SharedResourcePointer<FilesModel> model;

@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "FilesTestSupport.h"
 
 #include <sys/stat.h>
 
@@ -29,6 +29,17 @@ SoxiProperties readWithSoxi (const juce::File& file)
 bool makeFifo (const juce::File& file)
 {
     return mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
+}
+
+juce::StringArray listedPaths (FilesModel& model)
+{
+    const juce::ScopedLock sl (model.lock);
+    juce::StringArray paths;
+
+    for (const auto& entry : model.files)
+        paths.add (entry.file.getFullPathName());
+
+    return paths;
 }
 
 bool waitUntilRead (FilesModel& model, int timeoutMilliseconds)

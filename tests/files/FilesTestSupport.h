@@ -29,6 +29,9 @@ SoxiProperties readWithSoxi (const juce::File& file);
 /** Makes a named pipe; false when it could not be made. */
 bool makeFifo (const juce::File& file);
 
+/** The listed paths, taken under the model's lock. */
+juce::StringArray listedPaths (FilesModel& model);
+
 /** Pumps the message loop until the model has read every listed entry. */
 bool waitUntilRead (FilesModel& model, int timeoutMilliseconds = 30000);
 
