@@ -69,7 +69,8 @@ void FilesListModel::paintCell (juce::Graphics& g, int rowNumber, int columnId, 
 
 void FilesListModel::cellClicked (int rowNumber, int, const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    // JUCE counts a control-click as a popup click only on the Mac; here it opens the menu everywhere.
+    if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
         createMenu (rowNumber).show();
 }
 

@@ -214,21 +214,15 @@ TEST_F (FilesModelTest, RemovalKeepsNextToReadOnTheSameEntry)
 
     for (const auto& c : cases)
     {
+        std::vector<FileEntry> files ((size_t) c.count);
+
+        for (int i = 0; i < c.count; ++i)
         {
-            const juce::ScopedLock sl (model->lock);
-            model->files.clear();
-
-            for (int i = 0; i < c.count; ++i)
-            {
-                FileEntry entry;
-                entry.file = folder.getChildFile (juce::String (i) + ".wav");
-                entry.state = i < c.nextToRead ? FileEntry::unreadable : FileEntry::waiting;
-                model->files.push_back (entry);
-            }
-
-            model->nextToRead = c.nextToRead;
+            files[(size_t) i].file = folder.getChildFile (juce::String (i) + ".wav");
+            files[(size_t) i].state = i < c.nextToRead ? FileEntry::unreadable : FileEntry::waiting;
         }
 
+        qentest::setList (*model, files, c.nextToRead);
         model->removeEntry (c.removed);
 
         const auto removedOne = juce::isPositiveAndBelow (c.removed, c.count);

@@ -31,6 +31,13 @@ bool makeFifo (const juce::File& file)
     return mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
 }
 
+void setList (FilesModel& model, const std::vector<FileEntry>& files, int nextToRead)
+{
+    const juce::ScopedLock sl (model.lock);
+    model.files = files;
+    model.nextToRead = nextToRead;
+}
+
 juce::StringArray listedPaths (FilesModel& model)
 {
     const juce::ScopedLock sl (model.lock);

@@ -29,6 +29,9 @@ SoxiProperties readWithSoxi (const juce::File& file);
 /** Makes a named pipe; false when it could not be made. */
 bool makeFifo (const juce::File& file);
 
+/** Replaces the model's list and nextToRead under its lock, without reading. */
+void setList (FilesModel& model, const std::vector<FileEntry>& files, int nextToRead);
+
 /** The listed paths, taken under the model's lock. */
 juce::StringArray listedPaths (FilesModel& model);
 
