@@ -64,6 +64,20 @@ void FilesModel::addFiles (const juce::StringArray& paths)
 
 int FilesModel::useTimeSlice()
 {
+    // JUCE's thread pauses a millisecond after every call of its only client,
+    // longer than reading one file takes: one call reads entries back to back
+    // for a few milliseconds, still ready to stop between two files.
+    const auto end = juce::Time::getMillisecondCounter() + 10;
+
+    while (readNextEntry())
+        if (juce::Time::getMillisecondCounter() >= end || readThread.threadShouldExit())
+            return 0;
+
+    return -1;
+}
+
+bool FilesModel::readNextEntry()
+{
     FileEntry entry;
 
     {
@@ -73,7 +87,7 @@ int FilesModel::useTimeSlice()
         {
             leavingReadThread = true;
             sendChangeMessage();
-            return -1;
+            return false;
         }
 
         entry = files[(size_t) nextToRead];
@@ -91,7 +105,7 @@ int FilesModel::useTimeSlice()
     }
 
     sendChangeMessage();
-    return 0;
+    return true;
 }
 
 void FilesModel::readProperties (FileEntry& entry)

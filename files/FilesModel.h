@@ -38,7 +38,9 @@ public:
     */
     void addFiles (const juce::StringArray& paths);
 
-    /** Reads the properties of the entry at nextToRead. */
+    /** Reads the properties of the entries from nextToRead on, for a few
+        milliseconds; leaves the thread when none is waiting.
+    */
     int useTimeSlice() override;
 
     /** Removes one entry; nextToRead moves down with a removal below it, so it
@@ -86,8 +88,9 @@ public:
     juce::SharedResourcePointer<Converter> converter;
 
 private:
+    /** Reads the entry at nextToRead; false when none is waiting. */
+    bool readNextEntry();
     void readProperties (FileEntry& entry);
-    bool isListed (const juce::String& path) const;
 
     // True from the moment the reading step finds nothing left, until addFiles
     // registers the model again; guarded by lock.
