@@ -34,6 +34,12 @@ float FilesModel::getReadingProgress()
     return files.empty() ? 1.0f : (float) nextToRead / (float) files.size();
 }
 
+bool FilesModel::isReadingFinished()
+{
+    const juce::ScopedLock sl (lock);
+    return nextToRead == (int) files.size();
+}
+
 FileEntry FilesModel::getEntry (int index)
 {
     const juce::ScopedLock sl (lock);

@@ -41,6 +41,9 @@ public:
     /** The share of listed files whose properties have been read; 1 when empty. */
     float getReadingProgress();
 
+    /** True when every listed file's properties have been read, taken under the lock. */
+    bool isReadingFinished();
+
     //==============================================================================
     juce::CriticalSection lock;
     std::vector<FileEntry> files;
