@@ -5,23 +5,24 @@
 namespace qentest
 {
 
-juce::File makeSource (const juce::File& file, double seconds, int rate, int channels, int bits,
+juce::File makeSource (const juce::File& file, juce::int64 frames, int rate, int channels, int bits,
                        const juce::String& extraArguments)
 {
     // A different tone on every channel, near full scale, so that channel order
     // and samples above half scale are both exercised.
-    juce::String synth;
+    juce::String synth = frames > 0 ? " synth " + juce::String (frames) + "s" : " trim 0 0";
 
-    for (int channel = 0; channel < channels; ++channel)
+    for (int channel = 0; channel < channels && frames > 0; ++channel)
         synth << " sine " << 220 + 110 * channel;
 
     const auto extension = file.getFileExtension();
     const auto encoded = extension == ".mp3" || extension == ".ogg";
     const auto pcm = encoded ? file.withFileExtension (".source.wav") : file;
 
-    const auto made = runCommand ("sox -n -r " + juce::String (rate) + " -c " + juce::String (channels)
+    const auto format = "-r " + juce::String (rate) + " -c " + juce::String (channels);
+    const auto made = runCommand ("sox " + format + " -n " + format
                                   + " -b " + juce::String (bits) + " " + extraArguments + " " + quoted (pcm.getFullPathName())
-                                  + " synth " + juce::String (seconds) + synth + " gain -0.2");
+                                  + synth + " gain -0.2");
     EXPECT_EQ (made.exitCode, 0) << file.getFileName();
 
     if (encoded)
@@ -55,12 +56,25 @@ std::vector<AudioInfo> probe (const juce::Array<juce::File>& files)
     for (int i = 0; i < 5; ++i)
         properties[i] = juce::StringArray::fromLines (runCommand (juce::String ("soxi ") + options[i] + paths).output.trim());
 
+    const auto complete = std::all_of (std::begin (properties), std::end (properties),
+                                       [&] (auto& lines) { return lines.size() == files.size(); });
+
+    // soxi leaves out the files it cannot read: then ask about each on its own.
+    if (! complete && files.size() > 1)
+    {
+        std::vector<AudioInfo> infos;
+
+        for (const auto& file : files)
+            infos.push_back (probe (file));
+
+        return infos;
+    }
+
     std::vector<AudioInfo> infos ((size_t) files.size());
 
-    for (int i = 0; i < files.size(); ++i)
-        if (std::all_of (std::begin (properties), std::end (properties), [&] (auto& lines) { return lines.size() == files.size(); }))
-            infos[(size_t) i] = { properties[0][i], properties[1][i].getIntValue(), properties[2][i].getDoubleValue(),
-                                  properties[3][i].getIntValue(), properties[4][i].getLargeIntValue() };
+    for (int i = 0; i < files.size() && complete; ++i)
+        infos[(size_t) i] = { properties[0][i], properties[1][i].getIntValue(), properties[2][i].getDoubleValue(),
+                              properties[3][i].getIntValue(), properties[4][i].getLargeIntValue() };
 
     return infos;
 }
@@ -129,13 +143,18 @@ void Batch::list (const juce::Array<juce::File>& files)
     model->nextToRead = (int) model->files.size();
 }
 
-void Batch::start (const juce::File& destination, int choice)
+void Batch::prepare (const juce::File& destination, int choice)
 {
     converter.filesModel = &model.get();
     converter.destinationFolder = destination;
     converter.outputChoice = choice;
     converter.converting = true;
     converter.fileIndex = -1;
+}
+
+void Batch::start (const juce::File& destination, int choice)
+{
+    prepare (destination, choice);
 
     if (! converter.convertThread.isThreadRunning())
         converter.convertThread.startThread();

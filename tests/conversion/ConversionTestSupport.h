@@ -12,7 +12,7 @@ namespace qentest
     and the file name (e.g. "-e floating-point"). MP3 and Ogg Vorbis sources are
     encoded from a sox WAV by lame and oggenc.
 */
-juce::File makeSource (const juce::File& file, double seconds, int rate, int channels, int bits,
+juce::File makeSource (const juce::File& file, juce::int64 frames, int rate, int channels, int bits,
                        const juce::String& extraArguments = {});
 
 /** What an independent decoder (soxi) reports of a file. */
@@ -50,6 +50,11 @@ public:
 
     /** Lists the files with the properties their readers report. */
     void list (const juce::Array<juce::File>& files);
+
+    /** Sets the engine up for a batch without starting its thread, so that a test
+        can call its time slices itself.
+    */
+    void prepare (const juce::File& destination, int choice);
 
     void start (const juce::File& destination, int choice);
     void cancel();

@@ -38,6 +38,7 @@ namespace
 
     constexpr double seconds = 0.3;
 
+
     struct Output
     {
         const char* soxType;
@@ -99,7 +100,7 @@ namespace
 
             for (const auto& source : sources)
             {
-                files.add (makeSource (folder->getChildFile (source.name), seconds, source.rate, source.channels,
+                files.add (makeSource (folder->getChildFile (source.name), (juce::int64) (seconds * source.rate), source.rate, source.channels,
                                        source.bits, source.soxArguments));
                 decoded.push_back (decodeStereo (files.getLast(), source.channels));
             }
