@@ -15,15 +15,16 @@ bool ExactBlockWriter::write (juce::AudioFormatWriter& writer, juce::AudioBuffer
 
 void ExactBlockWriter::toIntegers (const float* source, int* destination, int numSamples)
 {
+    // Written so that the compiler turns it into vector instructions. Full scale
+    // saturates at the largest float below 2^31, which every output of up to 24
+    // bits writes as its own full scale.
     constexpr float scale = 2147483648.0f;
+    constexpr float largestBelowScale = 2147483520.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto scaled = source[i] * scale;
-
-        destination[i] = scaled >= scale   ? std::numeric_limits<int>::max()
-                       : scaled >= -scale  ? (int) scaled
-                       : scaled < -scale   ? std::numeric_limits<int>::min()
-                                           : 0;
+        const auto clamped = std::min (std::max (scaled, -scale), largestBelowScale);
+        destination[i] = (int) (scaled == scaled ? clamped : 0.0f);
     }
 }

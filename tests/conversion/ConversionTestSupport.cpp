@@ -123,7 +123,7 @@ Batch::~Batch()
 
 void Batch::list (const juce::Array<juce::File>& files)
 {
-    const juce::ScopedLock sl (model->lock);
+    std::vector<FileEntry> entries;
 
     for (const auto& file : files)
     {
@@ -137,9 +137,11 @@ void Batch::list (const juce::Array<juce::File>& files)
             entry.sampleRate = reader->sampleRate;
         }
 
-        model->files.push_back (entry);
+        entries.push_back (entry);
     }
 
+    const juce::ScopedLock sl (model->lock);
+    model->files.insert (model->files.end(), entries.begin(), entries.end());
     model->nextToRead = (int) model->files.size();
 }
 
