@@ -138,9 +138,11 @@ int Converter::endBatch()
         filesModel->nextToRead = 0;
     }
 
-    // The flag drops only after the list is empty, so that a drop accepted at that
-    // moment is not emptied with the batch.
-    converting = false;
     filesModel->sendChangeMessage();
+
+    // The flag drops last, after the list is emptied (a drop accepted from then on
+    // is not emptied with the batch) and after the last use of filesModel (from
+    // then on the message thread may start the next batch).
+    converting = false;
     return -1;
 }

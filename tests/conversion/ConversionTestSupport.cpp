@@ -173,7 +173,10 @@ void Batch::cancel()
 
 bool Batch::waitUntilFinished (int timeoutMilliseconds)
 {
-    return pumpUntil ([this] { return ! converter.converting; }, timeoutMilliseconds);
+    // The thread drops the engine just after its last slice has cleared the flag;
+    // a batch started before that would be dropped with it.
+    return pumpUntil ([this] { return ! converter.converting && converter.convertThread.getNumClients() == 0; },
+                      timeoutMilliseconds);
 }
 
 } // namespace qentest
