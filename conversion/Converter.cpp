@@ -1,9 +1,21 @@
 #include "conversion/Converter.h"
+#include "conversion/DestinationWriter.h"
+#include "conversion/ExactBlockWriter.h"
+#include "conversion/FlacFormat.h"
+#include "conversion/InputScreen.h"
 #include "files/FilesModel.h"
+
+namespace
+{
+    // The pauses, in milliseconds, that give the machine back between slices.
+    constexpr int pauseAfterBlock = 5;
+    constexpr int pauseAfterOpening = 150;
+    constexpr int pauseWhileReading = 20;
+}
 
 Converter::Converter (const juce::File& lameEncoder)
 {
-    flacFormat = std::make_unique<juce::FlacAudioFormat>();
+    flacFormat = std::make_unique<FlacFormat>();
     wavFormat = std::make_unique<juce::WavAudioFormat>();
     aiffFormat = std::make_unique<juce::AiffAudioFormat>();
     oggFormat = std::make_unique<juce::OggVorbisAudioFormat>();
@@ -22,7 +34,7 @@ Converter::Converter (const juce::File& lameEncoder)
     if (lameEncoder.exists())
         lameFormat = std::make_unique<juce::LAMEEncoderAudioFormat> (lameEncoder);
 
-    buffer.setSize (2, 65536);
+    buffer.setSize (2, blockFrames);
 }
 
 Converter::~Converter()
@@ -60,8 +72,69 @@ int Converter::getTypeForExtension (const juce::String& extension) const
     return -1;
 }
 
+//==============================================================================
 int Converter::useTimeSlice()
 {
+    if (position < lengthInSamples)
+        return convertBlock();
+
+    if (! filesModel->isReadingFinished())
+        return pauseWhileReading;
+
+    if (++fileIndex < filesModel->size())
+        return openNextFile();
+
+    return endBatch();
+}
+
+int Converter::convertBlock()
+{
+    const auto numFrames = (int) juce::jmin (lengthInSamples - position, (juce::int64) blockFrames);
+
+    if (! reader->read (&buffer, 0, numFrames, position, true, true))
+        buffer.clear (0, numFrames);
+
+    ExactBlockWriter::write (*writer, buffer, numFrames);
+    position += numFrames;
+    return pauseAfterBlock;
+}
+
+int Converter::openNextFile()
+{
+    // Deleting the writer completes the previous output.
+    reader = nullptr;
+    writer = nullptr;
+    position = 0;
+    lengthInSamples = 0;
+
+    const auto entry = filesModel->getEntry (fileIndex);
+    reader = InputScreen::openReader (*this, entry.file, entry.type);
+
+    if (reader != nullptr)
+        writer = DestinationWriter::create (*this, outputChoice, entry.file, *reader, destinationFolder);
+
+    // A file that cannot be read or written is skipped: the next slice opens the next one.
+    if (writer == nullptr)
+    {
+        reader = nullptr;
+        return 0;
+    }
+
+    lengthInSamples = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
+    return pauseAfterOpening;
+}
+
+int Converter::endBatch()
+{
+    --fileIndex;
+    reader = nullptr;
+    writer = nullptr;
+
+    filesModel->clear();
+
+    // The flag drops last, after the list is emptied (a drop accepted from then on
+    // is not emptied with the batch) and after the last use of filesModel (from
+    // then on the message thread may start the next batch).
     converting = false;
     return -1;
 }

@@ -52,7 +52,9 @@ public:
     //==============================================================================
     // The batch. The message thread writes outputChoice, destinationFolder and
     // filesModel before it adds the engine to convertThread; from then on only
-    // the worker reads them. The atomics are shared with the message thread.
+    // the worker reads them. The atomics are shared with the message thread:
+    // the worker writes position and lengthInSamples, the progress display reads
+    // them. The file list is read and emptied under the model's lock.
     std::atomic<bool> converting { false };
     int outputChoice = wav16;
     juce::File destinationFolder;
@@ -68,6 +70,13 @@ public:
     /** Where the MP3 encoder is looked for. */
     static constexpr const char* lameEncoderPath = "/usr/local/bin/lame";
 
+    /** The frames of one block, the most converted per time slice. */
+    static constexpr int blockFrames = 65536;
+
 private:
+    int convertBlock();
+    int openNextFile();
+    int endBatch();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Converter)
 };

@@ -16,6 +16,8 @@ packages=(
     # tests: a virtual display, a window manager, X tools and independent decoders
     xvfb xauth x11-utils x11-apps xdotool openbox imagemagick
     sox libsox-fmt-all ffmpeg flac vorbis-tools
+    # benchmarks: peak memory
+    time
 )
 
 missing=()

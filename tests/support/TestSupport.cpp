@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <cstdlib>
+
 namespace qentest
 {
 
@@ -54,11 +56,21 @@ juce::String quoted (const juce::String& path)
     return "'" + path.replace ("'", "'\\''") + "'";
 }
 
-TemporaryFolder::TemporaryFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("qen-test", "", false))
+namespace
 {
-    folder.createDirectory();
+    // mkdtemp creates the folder atomically: tests running in parallel never share one.
+    juce::File createUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("qen-test-XXXXXX").getFullPathName().toStdString();
+
+        return juce::File (mkdtemp (pattern.data()) != nullptr ? juce::String (pattern) : juce::String());
+    }
+}
+
+TemporaryFolder::TemporaryFolder()
+    : folder (createUniqueFolder())
+{
 }
 
 TemporaryFolder::~TemporaryFolder()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "qen_utility/include_qen_utility.h"
+
+/** Writes a block of float samples as 32-bit integers scaled by 2^31, the scale
+    by which JUCE's readers turn integers into floats, so that integer samples
+    come out exactly as they were read. JUCE's writeFromAudioSampleBuffer scales
+    by 2^31 - 1 instead, which takes one step off every positive sample above
+    half scale, and hands the writer 2048 frames at a time.
+*/
+class ExactBlockWriter
+{
+public:
+    /** Writes the first numFrames of block. The block's samples are turned into
+        integers in place, so its content is lost.
+    */
+    static bool write (juce::AudioFormatWriter& writer, juce::AudioBuffer<float>& block, int numFrames);
+
+    /** Turns floats into integers scaled by 2^31, saturating at full scale;
+        not-a-number becomes 0. Source and destination may be the same memory.
+    */
+    static void toIntegers (const float* source, int* destination, int numSamples);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "qen_utility/include_qen_utility.h"
+
+/** JUCE's FLAC format with a writer that honours every compression level
+    (JUCE 7.0.5's leaves level 0 at libFLAC's default, 5) and takes every depth
+    up to 24 bits (JUCE's takes only 16 and 24). Reading stays JUCE's.
+*/
+class FlacFormat : public juce::FlacAudioFormat
+{
+public:
+    juce::Array<int> getPossibleBitDepths() override;
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
+                                              unsigned int numberOfChannels, int bitsPerSample,
+                                              const juce::StringPairArray& metadataValues,
+                                              int qualityOptionIndex) override;
+
+    using juce::FlacAudioFormat::createWriterFor;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "conversion/Converter.h"
+
+/** What one output choice writes: the format, the file extension, the bits per
+    sample for a source's depth and the writer's quality option index.
+*/
+struct OutputSettings
+{
+    juce::AudioFormat* format = nullptr;
+    juce::String extension;
+    int bitsPerSample = 16;
+    int qualityOptionIndex = 0;
+
+    /** The settings of a choice for a source of sourceBits; format is nullptr when
+        the registry has no writer for it (the MP3 encoder is missing).
+    */
+    static OutputSettings forChoice (const Converter& registry, int choice, int sourceBits);
+};
