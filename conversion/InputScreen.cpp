@@ -190,7 +190,7 @@ namespace
                 if (! isDs64 || length < 28)
                     return {};
 
-                riffEnd = in.readInt64() + 8;
+                riffEnd = juce::jlimit ((int64) 0, size, in.readInt64()) + 8;
                 rf64DataLength = in.readInt64();
                 pos = 20 + (int64) length + (length & 1);
             }
@@ -213,10 +213,10 @@ namespace
 
                     dataBytes = juce::jmin (declared, size - body);
 
-                    if (body + declared > size)
+                    if (declared > size - body)
                         break; // streamed or truncated: the sound runs to the end of the file
                 }
-                else if (body + declared > size)
+                else if (declared > size - body)
                 {
                     if (dataBytes < 0)
                         return {};
