@@ -1,4 +1,5 @@
 #include "conversion/InputScreen.h"
+#include "conversion/Float64Reader.h"
 #include "conversion/ScreenedReader.h"
 
 #include <ogg/ogg.h>
@@ -17,8 +18,9 @@
     | AIFF: MARK or COMT entries running out of their chunk     | read and keep what follows, up to 65535 times    |
     | WAV/AIFF: no format or no sound data chunk                | read from an unset position                      |
     | WAV/AIFF: 0 or more than maxChannels channels, bits other | divide by zero (0 bits), return 0 frames for     |
-    |      than 8/16/24/32 (float: 32), a block align that is   | ever (wide frames), decode nothing (12, 20 bits) |
-    |      not channels x bytes, compressed or unknown formats  | or misread the frames                            |
+    |      than 8/16/24/32 (float: 32, or 64 in WAV), a block   | ever (wide frames), decode nothing (12, 20 bits) |
+    |      align not channels x bytes, compressed or unknown    | or misread the frames                            |
+    |      formats                                              |                                                  |
     | FLAC: no STREAMINFO first, blocks running past the file,  | misreport the stream, or decode from a place     |
     |       a first frame that disagrees with STREAMINFO, or no | where no frame is                                |
     |       pair of consecutive frames near the end           |                                                  |
@@ -29,7 +31,8 @@
     | any: a reader with a rate outside minSampleRate to        | (what the above missed)                          |
     |      maxSampleRate, or an unsupported channel count       |                                                  |
 
-    The length a reader reports is then bounded by what the file holds: PCM by
+    64-bit float WAVs, which JUCE refuses, are read by Float64Reader. The
+    length a reader reports is then bounded by what the file holds: PCM by
     its data bytes, FLAC by the last frame found near the end, Ogg by the
     block sizes of its packets, and MP3 by its frames, counted.
     Where headers claim more (streamed WAVs with unset sizes, truncated files,
@@ -51,12 +54,24 @@ namespace
         int64 start = 0, end = 0;   // the bytes handed to the format's reader
         int64 frames = 0;           // the most frames the file can hold
         int64 margin = 0;           // how far below that a reader's length may be and still be believed
+
+        // 64-bit float PCM, which the application reads itself: where and what.
+        bool isFloat64 = false;
+        int64 dataStart = 0;
+        unsigned int channels = 0;
+        double rate = 0.0;
     };
 
     /** A readable container; a reader's shorter length is believed unless it is more than margin short. */
     Container accept (int64 start, int64 end, int64 frames, int64 margin = std::numeric_limits<int64>::max())
     {
-        return { true, start, end, juce::jmax ((int64) 0, frames), margin };
+        Container container;
+        container.readable = true;
+        container.start = start;
+        container.end = end;
+        container.frames = juce::jmax ((int64) 0, frames);
+        container.margin = margin;
+        return container;
     }
 
     constexpr uint32 fourCC (const char (&id)[5])
@@ -83,10 +98,12 @@ namespace
     constexpr uint32 smallChunkLimit = 64 * 1024;
     constexpr uint32 textChunkLimit = 1024 * 1024;
 
-    /** The bytes per frame of a PCM layout JUCE decodes exactly, or 0. */
+    /** The bytes per frame of a PCM layout the application decodes exactly, or 0. JUCE
+        decodes all but 64-bit floats, which a reader's bit depth then tells apart.
+    */
     int getBytesPerFrame (unsigned int channels, unsigned int bits, bool isFloat)
     {
-        const auto bitsOk = isFloat ? bits == 32 : isPcmBitDepth (bits);
+        const auto bitsOk = isFloat ? bits == 32 || bits == 64 : isPcmBitDepth (bits);
         return bitsOk && channels >= 1 && channels <= InputScreen::maxChannels ? (int) (channels * bits / 8) : 0;
     }
 
@@ -107,15 +124,25 @@ namespace
             return std::numeric_limits<uint32>::max();
         }
 
-        /** The bytes per frame of a fmt chunk JUCE decodes exactly, or 0. */
-        int readFormat (juce::InputStream& in, uint32 length)
+        /** What a fmt chunk holds, if the application can read it. */
+        struct Format
+        {
+            int bytesPerFrame = 0; // 0 when it cannot
+            unsigned int channels = 0;
+            double rate = 0.0;
+            bool isFloat64 = false;
+        };
+
+        Format readFormat (juce::InputStream& in, uint32 length)
         {
             if (length < 16)
-                return 0;
+                return {};
 
+            Format format;
             const auto tag = (juce::uint16) in.readShort();
-            const auto channels = (unsigned int) (juce::uint16) in.readShort();
-            in.skipNextBytes (8); // the rate, checked on the reader, and the bytes per second
+            format.channels = (unsigned int) (juce::uint16) in.readShort();
+            format.rate = (double) (uint32) in.readInt();
+            in.skipNextBytes (4); // the bytes per second
             const auto blockAlign = (int) (juce::uint16) in.readShort();
             const auto bits = (unsigned int) (juce::uint16) in.readShort();
             auto isPcm = tag == 1;
@@ -128,7 +155,7 @@ namespace
                 uint8 guid[16] = {};
 
                 if (length < 40)
-                    return 0;
+                    return {};
 
                 in.skipNextBytes (8);
                 in.read (guid, sizeof (guid));
@@ -137,8 +164,10 @@ namespace
                 isFloat = knownTail && guid[0] == 3;
             }
 
-            const auto bytesPerFrame = isPcm || isFloat ? getBytesPerFrame (channels, bits, isFloat) : 0;
-            return bytesPerFrame == blockAlign ? bytesPerFrame : 0;
+            format.isFloat64 = isFloat && bits == 64;
+            const auto bytesPerFrame = isPcm || isFloat ? getBytesPerFrame (format.channels, bits, isFloat) : 0;
+            format.bytesPerFrame = bytesPerFrame == blockAlign ? bytesPerFrame : 0;
+            return format;
         }
 
         /** False for a cue-label list JUCE would read past: a part running out of
@@ -195,8 +224,8 @@ namespace
                 pos = 20 + (int64) length + (length & 1);
             }
 
-            int bytesPerFrame = 0;
-            int64 dataBytes = -1, end = size;
+            Format format;
+            int64 dataStart = -1, dataBytes = -1, end = size;
 
             for (const auto walkEnd = juce::jmin (riffEnd, size); pos + 8 <= walkEnd;)
             {
@@ -211,6 +240,7 @@ namespace
                     if (isRF64 && rf64DataLength > 0)
                         declared = rf64DataLength;
 
+                    dataStart = body;
                     dataBytes = juce::jmin (declared, size - body);
 
                     if (declared > size - body)
@@ -225,7 +255,7 @@ namespace
                     break;
                 }
                 else if (declared > getMemoryLimit (id)
-                         || (id == fourCC ("fmt ") && (bytesPerFrame = readFormat (in, length)) == 0)
+                         || (id == fourCC ("fmt ") && (format = readFormat (in, length)).bytesPerFrame == 0)
                          || (id == fourCC ("LIST") && ! hasSoundLabels (in, body, length)))
                 {
                     return {};
@@ -234,10 +264,15 @@ namespace
                 pos = body + declared + (declared & 1);
             }
 
-            if (bytesPerFrame == 0 || dataBytes < 0)
+            if (format.bytesPerFrame == 0 || dataBytes < 0)
                 return {};
 
-            return accept (0, end, dataBytes / bytesPerFrame);
+            auto container = accept (0, end, dataBytes / format.bytesPerFrame);
+            container.isFloat64 = format.isFloat64;
+            container.dataStart = dataStart;
+            container.channels = format.channels;
+            container.rate = format.rate;
+            return container;
         }
     }
 
@@ -849,7 +884,7 @@ namespace
 
     bool hasSoundProperties (const juce::AudioFormatReader& reader, int type)
     {
-        const auto isPcm = type == 0 || type == 1;
+        const auto isPcm = (type == 0 || type == 1) && dynamic_cast<const Float64Reader*> (&reader) == nullptr;
 
         return reader.numChannels >= 1 && reader.numChannels <= InputScreen::maxChannels
             && reader.sampleRate >= InputScreen::minSampleRate && reader.sampleRate <= InputScreen::maxSampleRate
@@ -890,7 +925,9 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (Converter& reg
     auto* source = new juce::BufferedInputStream (new juce::SubregionStream (stream.release(), container.start,
                                                                              container.end - container.start, true),
                                                   bufferBytes, true);
-    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (source, true));
+    std::unique_ptr<juce::AudioFormatReader> reader (container.isFloat64 ? new Float64Reader (source, container.rate, container.channels,
+                                                                                               container.dataStart, container.frames)
+                                                                         : format->createReaderFor (source, true));
 
     if (reader == nullptr || ! hasSoundProperties (*reader, type))
         return {};

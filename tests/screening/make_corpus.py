@@ -163,6 +163,7 @@ tone('wav/pcm24_48k.wav', rate=48000, options=('-b', '24'))
 tone('wav/pcm32.wav', options=('-b', '32', '-e', 'signed-integer'))
 tone('wav/extensible_6ch.wav', channels=6, options=('-b', '24'))
 ffmpeg('wav/pcm16.wav', 'wav/float32.wav', '-c:a', 'pcm_f32le')
+ffmpeg('wav/pcm16.wav', 'wav/float64.wav', '-c:a', 'pcm_f64le')
 ffmpeg('wav/pcm16.wav', 'wav/bext.bwf', '-write_bext', '1', '-metadata', 'originator=qen', '-f', 'wav')
 ffmpeg('wav/pcm16.wav', 'wav/list_info.wav', '-metadata', 'title=A title', '-metadata', 'artist=Someone')
 ffmpeg('wav/pcm16.wav', 'wav/rf64.wav', '-rf64', 'always')
@@ -174,6 +175,7 @@ for name in ('pcm16.wav', 'pcm8_mono.wav', 'pcm24_48k.wav', 'pcm32.wav', 'extens
     bits = {'pcm8_mono.wav': 8, 'pcm24_48k.wav': 24, 'pcm32.wav': 32, 'extensible_6ch.wav': 24}.get(name, 16)
     readable('wav/' + name, 0, bits, reference='s32')
 readable('wav/float32.wav', 0, 32, reference='f32')
+readable('wav/float64.wav', 0, 64, reference='f32')
 
 # AIFF and AIFF-C.
 tone('aiff/pcm16.aiff', options=('-b', '16'))
@@ -280,10 +282,9 @@ readable('hostile/wav_smpl_count_only.wav', 0, 16, frames=1000, reference='s32')
 write('hostile/wav_chunk_gigabytes.wav', wav([fmt(), b'bext' + struct.pack('<I', 3000000000) + b'\0' * 64, chunk(b'data', pcm)]))
 write('hostile/wav_12_bits.wav', wav([fmt(bits=12, block_align=4), chunk(b'data', pcm)]))
 write('hostile/wav_20_bits.wav', wav([fmt(bits=20, block_align=6), chunk(b'data', noise(6000))]))
-ffmpeg('wav/pcm16.wav', 'hostile/float64.wav', '-c:a', 'pcm_f64le')
 for name in ('aiff_0_bits.aiff', 'wav_adtl_label_out_of_list.wav', 'wav_adtl_short_label.wav', 'wav_65535_channels.wav',
              'wav_wide_frame.wav', 'aiff_wide_frame.aiff', 'wav_smpl_billions.wav', 'wav_cue_billions.wav',
-             'wav_chunk_gigabytes.wav', 'wav_12_bits.wav', 'wav_20_bits.wav', 'float64.wav'):
+             'wav_chunk_gigabytes.wav', 'wav_12_bits.wav', 'wav_20_bits.wav'):
     unreadable('hostile/' + name, 1 if name.endswith('.aiff') else 0)
 
 tone('hostile/source_4ch.wav', seconds=0.5, channels=4, options=('-b', '16'))
