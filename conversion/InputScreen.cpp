@@ -1,6 +1,7 @@
 #include "conversion/InputScreen.h"
 #include "conversion/Float64Reader.h"
 #include "conversion/ScreenedReader.h"
+#include "conversion/SizePatchedStream.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
@@ -26,11 +27,15 @@
     |       pair of consecutive frames near the end           |                                                  |
     | Ogg: a stream that is not Vorbis, interleaved streams, or | overflow its buffers when a later link has fewer |
     |      a chained link that changes channels or rate         | channels than the first                          |
+    | Ogg: a last granule position claiming far less than the   | size its buffer to that length (0 when the claim |
+    |      packets hold                                         | wraps at 32 bits) and decode nothing             |
     | MP3: no run of several consistent frame headers near the  | take garbage or another format for MP3, with a   |
     |      start (after any ID3v2 tags), free-format frames     | wrong rate and huge samples                      |
     | any: a reader with a rate outside minSampleRate to        | (what the above missed)                          |
     |      maxSampleRate, or an unsupported channel count       |                                                  |
 
+    Streamed WAV and AIFF files whose sizes are unset (0) are shown to JUCE's
+    reader with the sizes the file really holds (SizePatchedStream), and
     64-bit float WAVs, which JUCE refuses, are read by Float64Reader. The
     length a reader reports is then bounded by what the file holds: PCM by
     its data bytes, FLAC by the last frame found near the end, Ogg by the
@@ -53,7 +58,11 @@ namespace
         bool readable = false;
         int64 start = 0, end = 0;   // the bytes handed to the format's reader
         int64 frames = 0;           // the most frames the file can hold
-        int64 margin = 0;           // how far below that a reader's length may be and still be believed
+        int64 margin = 0;           // how far below that a reader's length may be and still be trusted
+        bool isCounted = false;     // frames is the real count, whatever the reader estimates
+
+        // Size fields left unset (0) by a streaming writer, and what the file holds.
+        std::vector<SizePatchedStream::Patch> patches;
 
         // 64-bit float PCM, which the application reads itself: where and what.
         bool isFloat64 = false;
@@ -62,7 +71,7 @@ namespace
         double rate = 0.0;
     };
 
-    /** A readable container; a reader's shorter length is believed unless it is more than margin short. */
+    /** A readable container; a reader's shorter length is trusted unless it is more than margin short. */
     Container accept (int64 start, int64 end, int64 frames, int64 margin = std::numeric_limits<int64>::max())
     {
         Container container;
@@ -82,6 +91,18 @@ namespace
     uint32 readId (juce::InputStream& in)
     {
         return (uint32) in.readInt();
+    }
+
+    SizePatchedStream::Patch makePatch (int64 position, int64 size, bool isBigEndian)
+    {
+        const auto value = (uint32) juce::jlimit ((int64) 0, (int64) std::numeric_limits<uint32>::max(), size);
+        SizePatchedStream::Patch patch;
+        patch.position = position;
+
+        for (int i = 0; i < 4; ++i)
+            patch.bytes[i] = (uint8) (value >> (isBigEndian ? 24 - 8 * i : 8 * i));
+
+        return patch;
     }
 
     bool isRegularFile (const juce::File& file)
@@ -204,9 +225,15 @@ namespace
         {
             const auto size = in.getTotalLength();
             const auto riff = readId (in);
-            auto riffEnd = (int64) (uint32) in.readInt() + 8;
+            const auto riffSize = (uint32) in.readInt();
             const auto isRF64 = riff == fourCC ("RF64");
+            const auto isStreamed = riffSize == 0 && ! isRF64; // sizes unset: the data runs to the end
+            auto riffEnd = isStreamed ? size : (int64) riffSize + 8;
             int64 pos = 12, rf64DataLength = 0;
+            std::vector<SizePatchedStream::Patch> patches;
+
+            if (isStreamed)
+                patches.push_back (makePatch (4, size - 8, false));
 
             if ((! isRF64 && riff != fourCC ("RIFF")) || readId (in) != fourCC ("WAVE"))
                 return {};
@@ -240,6 +267,12 @@ namespace
                     if (isRF64 && rf64DataLength > 0)
                         declared = rf64DataLength;
 
+                    if (isStreamed && declared == 0)
+                    {
+                        declared = size - body;
+                        patches.push_back (makePatch (pos + 4, declared, false));
+                    }
+
                     dataStart = body;
                     dataBytes = juce::jmin (declared, size - body);
 
@@ -268,6 +301,7 @@ namespace
                 return {};
 
             auto container = accept (0, end, dataBytes / format.bytesPerFrame);
+            container.patches = patches;
             container.isFloat64 = format.isFloat64;
             container.dataStart = dataStart;
             container.channels = format.channels;
@@ -328,21 +362,34 @@ namespace
             if (readId (in) != fourCC ("FORM"))
                 return {};
 
-            const auto formEnd = 8 + (int64) in.readIntBigEndian(); // signed, as JUCE takes it
+            const auto formSize = in.readIntBigEndian(); // signed, as JUCE takes it
+            const auto isStreamed = formSize == 0; // sizes unset: the sound runs to the end
+            const auto formEnd = isStreamed ? size : 8 + (int64) formSize;
             const auto kind = readId (in);
 
             if (kind != fourCC ("AIFF") && kind != fourCC ("AIFC"))
                 return {};
 
             int bytesPerFrame = 0;
-            int64 dataStart = -1, dataEnd = 0, end = size;
+            int64 dataStart = -1, dataEnd = 0, end = size, frameCountPosition = -1;
+            std::vector<SizePatchedStream::Patch> patches;
+
+            if (isStreamed)
+                patches.push_back (makePatch (4, size - 8, true));
 
             for (int64 pos = 12; pos + 8 <= juce::jmin (formEnd, size);)
             {
                 in.setPosition (pos);
                 const auto id = readId (in);
-                const auto length = (uint32) in.readIntBigEndian();
+                auto length = (uint32) in.readIntBigEndian();
                 const auto body = pos + 8;
+
+                if (id == fourCC ("SSND") && isStreamed && length == 0)
+                {
+                    length = (uint32) juce::jmin ((int64) std::numeric_limits<uint32>::max(), size - body);
+                    patches.push_back (makePatch (pos + 4, length, true));
+                }
+
                 const auto chunkEnd = body + length;
 
                 if (id == fourCC ("SSND"))
@@ -369,6 +416,9 @@ namespace
                 {
                     if ((bytesPerFrame = readCommon (in, length)) == 0)
                         return {};
+
+                    in.setPosition (body + 2);
+                    frameCountPosition = isStreamed && in.readInt() == 0 ? body + 2 : -1;
                 }
                 else if (id == fourCC ("MARK") || id == fourCC ("COMT"))
                 {
@@ -386,7 +436,14 @@ namespace
             if (bytesPerFrame == 0 || dataStart < 0)
                 return {};
 
-            return accept (0, end, (dataEnd - dataStart) / bytesPerFrame);
+            const auto frames = (dataEnd - dataStart) / bytesPerFrame;
+
+            if (frameCountPosition >= 0)
+                patches.push_back (makePatch (frameCountPosition, juce::jmin (frames, (int64) std::numeric_limits<int>::max()), true));
+
+            auto container = accept (0, end, frames);
+            container.patches = patches;
+            return container;
         }
     }
 
@@ -734,7 +791,7 @@ namespace
             }
 
             // The decoder may trim up to a block from the end of each link, as its
-            // last granule position says; a header claiming much less is not believed.
+            // last granule position says; a reader claiming much less was misled.
             ogg_sync_clear (&sync);
             const auto margin = link != nullptr ? (int64) vorbis_info_blocksize (&link->info, 1) * links : 0;
             link.reset();
@@ -864,7 +921,12 @@ namespace
                 ++frames;
             }
 
-            return frames == 0 ? Container() : accept (start, pos, frames * reference.samples, 0);
+            if (frames == 0)
+                return {};
+
+            auto container = accept (start, pos, frames * reference.samples);
+            container.isCounted = true; // JUCE estimates from the first frame's size
+            return container;
         }
     }
 
@@ -922,9 +984,13 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (Converter& reg
     if (! container.readable)
         return {};
 
-    auto* source = new juce::BufferedInputStream (new juce::SubregionStream (stream.release(), container.start,
-                                                                             container.end - container.start, true),
-                                                  bufferBytes, true);
+    juce::InputStream* source = new juce::BufferedInputStream (new juce::SubregionStream (stream.release(), container.start,
+                                                                                          container.end - container.start, true),
+                                                               bufferBytes, true);
+
+    if (! container.patches.empty())
+        source = new SizePatchedStream (source, container.patches);
+
     std::unique_ptr<juce::AudioFormatReader> reader (container.isFloat64 ? new Float64Reader (source, container.rate, container.channels,
                                                                                                container.dataStart, container.frames)
                                                                          : format->createReaderFor (source, true));
@@ -932,7 +998,11 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (Converter& reg
     if (reader == nullptr || ! hasSoundProperties (*reader, type))
         return {};
 
-    const auto isBelievable = reader->lengthInSamples >= container.frames - container.margin;
-    const auto frames = isBelievable ? juce::jmin (reader->lengthInSamples, container.frames) : container.frames;
+    // A reader misled by a header that claims far less than the file holds (JUCE's
+    // Ogg reader then sizes its buffer to nothing) cannot read it correctly.
+    if (! container.isCounted && reader->lengthInSamples < container.frames - container.margin)
+        return {};
+
+    const auto frames = container.isCounted ? container.frames : juce::jmin (reader->lengthInSamples, container.frames);
     return std::make_unique<ScreenedReader> (std::move (reader), frames);
 }

@@ -94,6 +94,14 @@ def rms(name):
     return (sum(v * v for v in values) / max(1, len(values))) ** 0.5
 
 
+def same_as(name, source):
+    """A file that must read as another one already measured."""
+    entry = dict(next(e for e in entries if e['file'] == source), file=name)
+    if 'reference' in entry:
+        shutil.copy(path(source) + '.ref', path(name) + '.ref')
+    entries.append(entry)
+
+
 def mp3_frames(name, samples_per_frame):
     return probe(name)['nb_read_packets'] * samples_per_frame
 
@@ -146,6 +154,18 @@ def id3v2(size):
         b'TIT2' + struct.pack('>I', size - 10) + b'\0\0' + b'\0' * (size - 10)
 
 
+def ogg_crc(page):
+    """The CRC of an Ogg page, computed with its own CRC field as zero."""
+    page = bytearray(page)
+    page[22:26] = b'\0\0\0\0'
+    crc = 0
+    for byte in page:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04c11db7 if crc & 0x80000000 else crc << 1) & 0xffffffff
+    return crc
+
+
 def truncate(source, name, keep):
     data = read(source)
     write(name, data[:int(len(data) * keep)])
@@ -170,8 +190,12 @@ ffmpeg('wav/pcm16.wav', 'wav/rf64.wav', '-rf64', 'always')
 write('wav/id3_chunk.wav', read('wav/pcm16.wav') + chunk(b'id3 ', id3v2(200)))
 write('wav/streamed_ffmpeg.wav', run('ffmpeg', '-v', 'error', '-i', path('wav/pcm16.wav'), '-f', 'wav', '-'))
 write('wav/streamed_sox.wav', run('sox', path('wav/pcm16.wav'), '-t', 'wav', '-'))
+unset = bytearray(read('wav/pcm16.wav'))
+data = unset.find(b'data')
+unset[4:8] = unset[data + 4:data + 8] = b'\0\0\0\0'
+write('wav/sizes_unset.wav', bytes(unset))
 for name in ('pcm16.wav', 'pcm8_mono.wav', 'pcm24_48k.wav', 'pcm32.wav', 'extensible_6ch.wav', 'bext.bwf',
-             'list_info.wav', 'rf64.wav', 'id3_chunk.wav', 'streamed_ffmpeg.wav', 'streamed_sox.wav'):
+             'list_info.wav', 'rf64.wav', 'id3_chunk.wav', 'streamed_ffmpeg.wav', 'streamed_sox.wav', 'sizes_unset.wav'):
     bits = {'pcm8_mono.wav': 8, 'pcm24_48k.wav': 24, 'pcm32.wav': 32, 'extensible_6ch.wav': 24}.get(name, 16)
     readable('wav/' + name, 0, bits, reference='s32')
 readable('wav/float32.wav', 0, 32, reference='f32')
@@ -182,8 +206,10 @@ tone('aiff/pcm16.aiff', options=('-b', '16'))
 tone('aiff/pcm24_mono.aif', channels=1, options=('-b', '24'))
 ffmpeg('aiff/pcm16.aiff', 'aiff/sowt.aiff', '-c:a', 'pcm_s16le')
 ffmpeg('aiff/pcm16.aiff', 'aiff/fl32.aiff', '-c:a', 'pcm_f32be')
+write('aiff/streamed_ffmpeg.aiff', run('ffmpeg', '-v', 'error', '-i', path('aiff/pcm16.aiff'), '-f', 'aiff', '-'))
 for name, bits in (('pcm16.aiff', 16), ('pcm24_mono.aif', 24), ('sowt.aiff', 16)):
     readable('aiff/' + name, 1, bits, reference='s32')
+same_as('aiff/streamed_ffmpeg.aiff', 'aiff/pcm16.aiff')   # which ffprobe cannot read
 readable('aiff/fl32.aiff', 1, 32, reference='f32')
 
 # FLAC, with tags and pictures before the audio.
@@ -256,9 +282,14 @@ write('hostile/flac_huge_total.flac', bytes(flac))
 readable('hostile/flac_huge_total.flac', 2, 16, frames=44100, reference='s32')
 ogg = bytearray(read('ogg/stereo.ogg'))
 last_page = ogg.rfind(b'OggS')
-ogg[last_page + 6:last_page + 14] = struct.pack('<q', 1 << 40)   # a last granule position of years
+ogg[last_page + 6:last_page + 14] = struct.pack('<q', 0x7fffffff)   # a last granule position of half a day
+ogg[last_page + 22:last_page + 26] = struct.pack('<I', ogg_crc(ogg[last_page:]))
 write('hostile/ogg_huge_granule.ogg', bytes(ogg))
 readable('hostile/ogg_huge_granule.ogg', 4, 16, frames=stereo_ogg_frames, tolerance=2048)
+ogg[last_page + 6:last_page + 14] = struct.pack('<q', 1 << 40)     # which JUCE's reader takes as a length of 0
+ogg[last_page + 22:last_page + 26] = struct.pack('<I', ogg_crc(ogg[last_page:]))
+write('hostile/ogg_granule_wraps.ogg', bytes(ogg))
+unreadable('hostile/ogg_granule_wraps.ogg', 4)
 mp3 = bytearray(read('mp3/mpeg1_vbr.mp3'))
 xing = mp3.find(b'Xing')
 mp3[xing + 8:xing + 12] = struct.pack('>I', 10 ** 9)             # a Xing frame count of years
