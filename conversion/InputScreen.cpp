@@ -810,7 +810,7 @@ namespace
 
             bool matches (const Frame& other) const
             {
-                return other.valid && version == other.version && layer == other.layer
+                return valid && other.valid && version == other.version && layer == other.layer
                     && rateIndex == other.rateIndex && mono == other.mono;
             }
         };

@@ -5,7 +5,7 @@
 // is beyond full scale. The sanitizers catch the rest.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    constexpr juce::int64 mostFramesRead = 1 << 20;
+    constexpr juce::int64 mostFramesRead = 1 << 16;
     static Converter converter;
     juce::AudioBuffer<float> buffer (2, 8192);
 

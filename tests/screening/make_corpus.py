@@ -296,6 +296,16 @@ mp3[xing + 8:xing + 12] = struct.pack('>I', 10 ** 9)             # a Xing frame 
 write('hostile/mp3_huge_xing.mp3', bytes(mp3))
 readable('hostile/mp3_huge_xing.mp3', 3, 32, frames=mp3_frames('mp3/mpeg1_vbr.mp3', 1152))
 
+# A damaged frame header (bit rate index 15) after ten frames: the sound ends there
+# (a header not valid but otherwise like the first once kept the screen looping).
+mp3 = bytearray(read('mp3/mpeg1_cbr_noxing.mp3'))
+frame = 0
+for _ in range(10):
+    frame += 144 * 128000 // 44100 + ((mp3[frame + 2] >> 1) & 1)
+mp3[frame + 2] |= 0xf0
+write('hostile/mp3_damaged_frame.mp3', bytes(mp3))
+readable('hostile/mp3_damaged_frame.mp3', 3, 32, frames=10 * 1152)
+
 # Crashes, hangs and memory in JUCE's readers.
 write('hostile/aiff_0_bits.aiff', aiff(bits=0, data=noise(4000)))
 write('hostile/wav_adtl_past_end.wav', wav([fmt(), chunk(b'data', pcm), b'LIST' + struct.pack('<I', 100000) + b'adtl' + b'labl' + struct.pack('<I', 20)], riff_size=200000))
