@@ -20,8 +20,14 @@ bool ScreenedReader::readSamples (int* const* destSamples, int numDestChannels, 
     if (numSamples <= 0)
         return true;
 
-    const auto ok = source->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer,
-                                         startSampleInFile, numSamples);
+    // Silence wherever the source writes nothing: a failing source leaves its
+    // frames as they were (JUCE's FLAC reader), and the caller's buffer may hold
+    // the previous block.
+    for (int channel = 0; channel < numDestChannels; ++channel)
+        if (destSamples[channel] != nullptr)
+            std::fill (destSamples[channel] + startOffsetInDestBuffer, destSamples[channel] + startOffsetInDestBuffer + numSamples, 0);
+
+    source->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
 
     // Integer samples are within full scale by their nature; floats can be anything.
     if (usesFloatingPointData)
@@ -38,5 +44,8 @@ bool ScreenedReader::readSamples (int* const* destSamples, int numDestChannels, 
         }
     }
 
-    return ok;
+    // What was read is whole: a source's failure (JUCE's MP3 reader at the end of
+    // its frames) would otherwise keep AudioFormatReader::read from copying a
+    // mono file's channel into the second one.
+    return true;
 }

@@ -146,11 +146,12 @@ namespace
     class WildReader : public juce::AudioFormatReader
     {
     public:
-        explicit WildReader (juce::int64& endAsked) : juce::AudioFormatReader (nullptr, "wild"), lastEndAsked (endAsked)
+        WildReader (juce::int64& endAsked, unsigned int channels = 2, bool failing = false)
+            : juce::AudioFormatReader (nullptr, "wild"), lastEndAsked (endAsked), isFailing (failing)
         {
             sampleRate = 44100.0;
             bitsPerSample = 32;
-            numChannels = 2;
+            numChannels = channels;
             usesFloatingPointData = true;
             lengthInSamples = std::numeric_limits<juce::int64>::max() / 2;
         }
@@ -159,6 +160,9 @@ namespace
                           juce::int64 startSampleInFile, int numSamples) override
         {
             lastEndAsked = startSampleInFile + numSamples;
+
+            if (isFailing)
+                return false;
 
             for (int channel = 0; channel < numDestChannels; ++channel)
                 for (int i = 0; i < numSamples; ++i)
@@ -171,6 +175,7 @@ namespace
                                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                             3.0e6f, -1.5f, 1.0f };
         juce::int64& lastEndAsked;
+        const bool isFailing;
     };
 }
 
@@ -202,5 +207,18 @@ TEST (ScreenedReader, NothingPastTheRealLengthIsAskedOfTheSource)
     endAsked = 0;
     reader.read (&buffer, 0, 64, 5000, true, true);
     EXPECT_EQ (endAsked, 0);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+}
+
+TEST (ScreenedReader, AFailingMonoSourceGivesSilenceInBothChannels)
+{
+    juce::int64 endAsked = 0;
+    ScreenedReader reader (std::make_unique<WildReader> (endAsked, 1, true), 1000);
+    juce::AudioBuffer<float> buffer (2, 64);
+    std::fill (buffer.getWritePointer (0), buffer.getWritePointer (0) + 64, 0.75f);
+    std::fill (buffer.getWritePointer (1), buffer.getWritePointer (1) + 64, -0.5f);
+
+    reader.read (&buffer, 0, 64, 100, true, true);
+    EXPECT_EQ (endAsked, 164);
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
 }
