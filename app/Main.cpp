@@ -1,5 +1,7 @@
 #include "app/MainComponent.h"
 
+#include <csignal>
+
 /** The application object: one window, one instance, quits at once when asked. */
 class qenConvertApplication : public juce::JUCEApplication
 {
@@ -12,6 +14,9 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // A write beyond the process's file-size limit then fails (EFBIG) and the
+        // batch ends, instead of the signal ending the application.
+        std::signal (SIGXFSZ, SIG_IGN);
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
     }
 

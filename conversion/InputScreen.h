@@ -5,6 +5,12 @@
 /** Opens readers for input files, and keeps from JUCE's readers what they would
     mishandle: files that are not regular files, and containers whose structure
     would make a reader crash, hang, exhaust memory or run past the audio.
+
+    Each file's container is walked first (chunks, metadata blocks, pages or
+    frames, within the file's real size); only a file that passes is handed to
+    the format's reader, and that reader is wrapped so that it yields no more
+    frames than the file really holds, and only finite samples within full scale.
+    What is rejected, and why, is tabled at the top of InputScreen.cpp.
 */
 class InputScreen
 {
@@ -13,4 +19,14 @@ public:
         nullptr when the file cannot or must not be read.
     */
     static std::unique_ptr<juce::AudioFormatReader> openReader (Converter& registry, const juce::File& file, int type);
+
+    /** The same for a seekable stream holding a whole file; the stream is
+        deleted when it is not readable, and otherwise by the reader.
+    */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (Converter& registry, std::unique_ptr<juce::InputStream> stream, int type);
+
+    //==============================================================================
+    static constexpr unsigned int maxChannels = 64;
+    static constexpr double minSampleRate = 1000.0;
+    static constexpr double maxSampleRate = 768000.0;
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "qen_utility/include_qen_utility.h"
+
+/** A reader that passes on what another reader decodes, but never more frames
+    than the file really holds, and only finite samples within full scale.
+
+    framesInFile is the length the input screening established from the file
+    itself; frames past it are silence and are never asked of the source, so a
+    decoder whose header lies about its length cannot run on. Floating-point samples are made finite and
+    clamped to -1..1 on the way through.
+*/
+class ScreenedReader : public juce::AudioFormatReader
+{
+public:
+    ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile);
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> source;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScreenedReader)
+};

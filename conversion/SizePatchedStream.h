@@ -1,0 +1,32 @@
+#pragma once
+
+#include "qen_utility/include_qen_utility.h"
+
+/** Reads as another stream, except for a few 4-byte size fields in a file's
+    header, which read as the input screening found them in the file: a file
+    written to a pipe, or by a recorder that stopped before the end, leaves its
+    sizes unset, and JUCE's readers then see no audio at all.
+*/
+class SizePatchedStream : public juce::InputStream
+{
+public:
+    struct Patch
+    {
+        juce::int64 position = 0;
+        juce::uint8 bytes[4] = {};
+    };
+
+    SizePatchedStream (juce::InputStream* source, std::vector<Patch> patches);
+
+    juce::int64 getTotalLength() override;
+    bool isExhausted() override;
+    int read (void* destBuffer, int maxBytesToRead) override;
+    juce::int64 getPosition() override;
+    bool setPosition (juce::int64 newPosition) override;
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+    std::vector<Patch> patches;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SizePatchedStream)
+};

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Fuzzes the input screening with libFuzzer (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer), seeded with the generated test corpus.
+#   scripts/fuzz.sh [seconds]     (default 1800)
+# New inputs go to build/fuzz/found; a crash, hang or leak is saved in build/fuzz/.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+seconds=${1:-1800}
+
+scripts/setup.sh
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_BUILD_FUZZ=ON \
+    -DQEN_BUILD_APP=OFF -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF > build/fuzz.configure.log
+cmake --build build/fuzz --target screening_fuzzer
+
+# The corpus as seeds: its files only (no FIFO, which would block, no references or manifest).
+if [ ! -d build/fuzz/seeds ]; then
+    python3 tests/screening/make_corpus.py build/fuzz/corpus
+    mkdir -p build/fuzz/seeds
+    find build/fuzz/corpus -type f ! -name '*.ref' ! -name manifest.json -exec cp {} build/fuzz/seeds/ \;
+fi
+mkdir -p build/fuzz/found
+
+export ASAN_OPTIONS="detect_leaks=1 allocator_may_return_null=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp"
+cd build/fuzz
+./tests/fuzz/screening_fuzzer -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=1024 \
+                   -print_final_stats=1 found seeds

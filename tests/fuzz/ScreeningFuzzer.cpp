@@ -1,0 +1,31 @@
+#include "conversion/InputScreen.h"
+
+// Screens the input as each input type, and reads what passes as the engine
+// does, from the start in blocks, trapping on any sample that is not finite or
+// is beyond full scale. The sanitizers catch the rest.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    constexpr juce::int64 mostFramesRead = 1 << 16;
+    static Converter converter;
+    juce::AudioBuffer<float> buffer (2, 8192);
+
+    for (int type = 0; type < 5; ++type)
+    {
+        const auto reader = InputScreen::openReader (converter, std::make_unique<juce::MemoryInputStream> (data, size, false), type);
+
+        if (reader == nullptr)
+            continue;
+
+        for (juce::int64 position = 0; position < juce::jmin (reader->lengthInSamples, mostFramesRead); position += buffer.getNumSamples())
+        {
+            reader->read (&buffer, 0, buffer.getNumSamples(), position, true, true);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (! std::isfinite (buffer.getSample (channel, i)) || std::abs (buffer.getSample (channel, i)) > 1.0f)
+                        __builtin_trap();
+        }
+    }
+
+    return 0;
+}

@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""Makes the input-screening corpus: valid, unusual and hostile audio files, and
+manifest.json, which says for each file what reading it must give.
+
+    make_corpus.py FOLDER
+
+Valid files come from sox, ffmpeg, lame, flac and oggenc; unusual and hostile
+ones are patched or built byte by byte. What a readable file holds is measured
+with ffmpeg and ffprobe, independently of the application: its channels, rate,
+frame count and, for lossless files, its samples as 32-bit integers or floats
+in FILE.ref, which the tests compare with what the application reads.
+
+Manifest entries: file, type (0 WAV, 1 AIFF, 2 FLAC, 3 MP3, 4 Ogg Vorbis),
+expect ("read" or "unreadable"), and for "read": channels, rate, bits, frames,
+tolerance (frames the length may differ by, for files cut short inside a
+compressed frame), and either reference ("s32" or "f32") or, for lossy files,
+rms (the level of the independent decoder's samples).
+"""
+
+import json
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+
+out = os.path.abspath(sys.argv[1])
+entries = []
+rng = random.Random(20240601)
+
+
+def run(*command):
+    return subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          check=True).stdout
+
+
+def path(name):
+    return os.path.join(out, name)
+
+
+def tone(name, seconds=1.0, rate=44100, channels=2, options=()):
+    """A sox-made file of a chord with a little noise, so that every bit matters."""
+    run('sox', '-n', '-r', str(rate), '-c', str(channels), *options, path(name),
+        'synth', str(seconds), 'sine', '440', 'sine', '660', 'whitenoise', 'vol', '0.4')
+
+
+def ffmpeg(source, name, *options):
+    run('ffmpeg', '-v', 'error', '-y', '-i', path(source), *options, path(name))
+
+
+def decoded(name, sample_format):
+    return run('ffmpeg', '-v', 'error', '-i', path(name), '-f', sample_format, '-c:a', 'pcm_' + sample_format, '-')
+
+
+def probe(name):
+    """The channels, rate and packet count of the first audio stream, by ffprobe."""
+    fields = run('ffprobe', '-v', 'error', '-select_streams', 'a:0', '-count_packets', '-show_entries',
+                 'stream=channels,sample_rate,nb_read_packets', '-of', 'default=nw=1', path(name)).decode().split()
+    return {key: int(value) for key, value in (field.split('=') for field in fields)}
+
+
+def unreadable(name, type_code):
+    entries.append({'file': name, 'type': type_code, 'expect': 'unreadable'})
+
+
+def readable(name, type_code, bits, frames=None, tolerance=0, reference=None):
+    """A file that must be read; its channels, rate and (unless given) length come from ffprobe and ffmpeg."""
+    stream = probe(name)
+    channels = stream['channels']
+    entry = {'file': name, 'type': type_code, 'expect': 'read', 'channels': channels,
+             'rate': stream['sample_rate'], 'bits': bits, 'tolerance': tolerance}
+
+    if reference:
+        samples = decoded(name, reference + 'le')
+        with open(path(name) + '.ref', 'wb') as f:
+            f.write(samples)
+        entry['reference'] = reference
+        frames = frames if frames is not None else len(samples) // (4 * channels)
+
+    else:
+        entry['rms'] = rms(name)
+
+    if frames is None:
+        frames = len(decoded(name, 'f32le')) // (4 * channels)
+
+    entry['frames'] = frames
+    entries.append(entry)
+
+
+def rms(name):
+    samples = decoded(name, 'f32le')
+    values = struct.unpack('<%df' % (len(samples) // 4), samples)
+    return (sum(v * v for v in values) / max(1, len(values))) ** 0.5
+
+
+def same_as(name, source):
+    """A file that must read as another one already measured."""
+    entry = dict(next(e for e in entries if e['file'] == source), file=name)
+    if 'reference' in entry:
+        shutil.copy(path(source) + '.ref', path(name) + '.ref')
+    entries.append(entry)
+
+
+def mp3_frames(name, samples_per_frame):
+    return probe(name)['nb_read_packets'] * samples_per_frame
+
+
+def write(name, data):
+    with open(path(name), 'wb') as f:
+        f.write(data)
+
+
+def read(name):
+    with open(path(name), 'rb') as f:
+        return f.read()
+
+
+def chunk(chunk_id, body, big_endian=False):
+    size = struct.pack('>I' if big_endian else '<I', len(body))
+    return chunk_id + size + body + (b'\0' if len(body) % 2 else b'')
+
+
+def wav(chunks, riff_size=None):
+    body = b'WAVE' + b''.join(chunks)
+    return b'RIFF' + struct.pack('<I', len(body) if riff_size is None else riff_size) + body
+
+
+def fmt(channels=2, rate=44100, bits=16, tag=1, block_align=None):
+    block_align = channels * bits // 8 if block_align is None else block_align
+    return chunk(b'fmt ', struct.pack('<HHIIHH', tag, channels, rate, rate * block_align, block_align, bits))
+
+
+def noise(size):
+    return rng.randbytes(size)
+
+
+def aiff_rate(rate):
+    """An 80-bit extended float of an integer rate."""
+    exponent = 16383 + rate.bit_length() - 1
+    return struct.pack('>HQ', exponent, rate << (64 - rate.bit_length()))
+
+
+def aiff(channels=2, frames=1000, bits=16, rate=44100, data=None, extra=b''):
+    data = noise(frames * channels * bits // 8) if data is None else data
+    comm = chunk(b'COMM', struct.pack('>hIh', channels, frames, bits) + aiff_rate(rate), True)
+    ssnd = chunk(b'SSND', struct.pack('>II', 0, 0) + data, True)
+    body = b'AIFF' + comm + extra + ssnd
+    return b'FORM' + struct.pack('>I', len(body)) + body
+
+
+def id3v2(size):
+    return b'ID3\x04\0\0' + bytes([(size >> 21) & 127, (size >> 14) & 127, (size >> 7) & 127, size & 127]) + \
+        b'TIT2' + struct.pack('>I', size - 10) + b'\0\0' + b'\0' * (size - 10)
+
+
+def ogg_crc(page):
+    """The CRC of an Ogg page, computed with its own CRC field as zero."""
+    page = bytearray(page)
+    page[22:26] = b'\0\0\0\0'
+    crc = 0
+    for byte in page:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04c11db7 if crc & 0x80000000 else crc << 1) & 0xffffffff
+    return crc
+
+
+def truncate(source, name, keep):
+    data = read(source)
+    write(name, data[:int(len(data) * keep)])
+
+
+#==============================================================================
+shutil.rmtree(out, ignore_errors=True)
+for folder in ('wav', 'aiff', 'flac', 'mp3', 'ogg', 'hostile'):
+    os.makedirs(path(folder))
+
+# WAV: the common and the unusual layouts, all decoded bit for bit.
+tone('wav/pcm16.wav', options=('-b', '16'))
+tone('wav/pcm8_mono.wav', channels=1, options=('-b', '8'))
+tone('wav/pcm24_48k.wav', rate=48000, options=('-b', '24'))
+tone('wav/pcm32.wav', options=('-b', '32', '-e', 'signed-integer'))
+tone('wav/extensible_6ch.wav', channels=6, options=('-b', '24'))
+ffmpeg('wav/pcm16.wav', 'wav/float32.wav', '-c:a', 'pcm_f32le')
+ffmpeg('wav/pcm16.wav', 'wav/float64.wav', '-c:a', 'pcm_f64le')
+ffmpeg('wav/pcm16.wav', 'wav/bext.bwf', '-write_bext', '1', '-metadata', 'originator=qen', '-f', 'wav')
+ffmpeg('wav/pcm16.wav', 'wav/list_info.wav', '-metadata', 'title=A title', '-metadata', 'artist=Someone')
+ffmpeg('wav/pcm16.wav', 'wav/rf64.wav', '-rf64', 'always')
+write('wav/id3_chunk.wav', read('wav/pcm16.wav') + chunk(b'id3 ', id3v2(200)))
+write('wav/streamed_ffmpeg.wav', run('ffmpeg', '-v', 'error', '-i', path('wav/pcm16.wav'), '-f', 'wav', '-'))
+write('wav/streamed_sox.wav', run('sox', path('wav/pcm16.wav'), '-t', 'wav', '-'))
+unset = bytearray(read('wav/pcm16.wav'))
+data = unset.find(b'data')
+unset[4:8] = unset[data + 4:data + 8] = b'\0\0\0\0'
+write('wav/sizes_unset.wav', bytes(unset))
+for name in ('pcm16.wav', 'pcm8_mono.wav', 'pcm24_48k.wav', 'pcm32.wav', 'extensible_6ch.wav', 'bext.bwf',
+             'list_info.wav', 'rf64.wav', 'id3_chunk.wav', 'streamed_ffmpeg.wav', 'streamed_sox.wav', 'sizes_unset.wav'):
+    bits = {'pcm8_mono.wav': 8, 'pcm24_48k.wav': 24, 'pcm32.wav': 32, 'extensible_6ch.wav': 24}.get(name, 16)
+    readable('wav/' + name, 0, bits, reference='s32')
+readable('wav/float32.wav', 0, 32, reference='f32')
+readable('wav/float64.wav', 0, 64, reference='f32')
+
+# AIFF and AIFF-C.
+tone('aiff/pcm16.aiff', options=('-b', '16'))
+tone('aiff/pcm24_mono.aif', channels=1, options=('-b', '24'))
+ffmpeg('aiff/pcm16.aiff', 'aiff/sowt.aiff', '-c:a', 'pcm_s16le')
+ffmpeg('aiff/pcm16.aiff', 'aiff/fl32.aiff', '-c:a', 'pcm_f32be')
+write('aiff/streamed_ffmpeg.aiff', run('ffmpeg', '-v', 'error', '-i', path('aiff/pcm16.aiff'), '-f', 'aiff', '-'))
+for name, bits in (('pcm16.aiff', 16), ('pcm24_mono.aif', 24), ('sowt.aiff', 16)):
+    readable('aiff/' + name, 1, bits, reference='s32')
+same_as('aiff/streamed_ffmpeg.aiff', 'aiff/pcm16.aiff')   # which ffprobe cannot read
+readable('aiff/fl32.aiff', 1, 32, reference='f32')
+
+# FLAC, with tags and pictures before the audio.
+run('flac', '-s', '-f', '-o', path('flac/cd.flac'), path('wav/pcm16.wav'))
+run('flac', '-s', '-f', '-o', path('flac/hires.flac'), path('wav/pcm24_48k.wav'))
+write('flac/id3v2.flac', id3v2(4096) + read('flac/cd.flac'))
+write('flac/picture.bin', noise(3 * 1024 * 1024))
+shutil.copy(path('flac/cd.flac'), path('flac/large_picture.flac'))
+run('metaflac', '--import-picture-from=3|image/jpeg||640x480x24|' + path('flac/picture.bin'), path('flac/large_picture.flac'))
+os.remove(path('flac/picture.bin'))
+for name, bits in (('cd.flac', 16), ('hires.flac', 24), ('id3v2.flac', 16), ('large_picture.flac', 16)):
+    readable('flac/' + name, 2, bits, reference='s32')
+
+# MP3 of every MPEG version and layer, constant and variable rate, with and without a Xing or Info frame.
+for name, rate, channels, samples, options in (
+        ('mpeg1_cbr.mp3', 44100, 2, 1152, ('-b', '128')),
+        ('mpeg1_cbr_noxing.mp3', 44100, 2, 1152, ('-b', '128', '-t')),
+        ('mpeg1_vbr.mp3', 48000, 2, 1152, ('-V', '2')),
+        ('mpeg1_vbr_noxing.mp3', 44100, 2, 1152, ('-V', '2', '-t')),
+        ('mpeg1_mono.mp3', 32000, 1, 1152, ('-b', '64')),
+        ('mpeg2_22k.mp3', 22050, 2, 576, ('-b', '64')),
+        ('mpeg2_16k_vbr_noxing.mp3', 16000, 1, 576, ('-V', '4', '-t')),
+        ('mpeg25_11k.mp3', 11025, 2, 576, ('-b', '32')),
+        ('mpeg25_8k_noxing.mp3', 8000, 1, 576, ('-b', '16', '-t'))):
+    tone('mp3/source.wav', seconds=1.5, rate=rate, channels=channels, options=('-b', '16'))
+    run('lame', '--quiet', '--noreplaygain', *options, path('mp3/source.wav'), path('mp3/' + name))
+    readable('mp3/' + name, 3, 32, frames=mp3_frames('mp3/' + name, samples))
+os.remove(path('mp3/source.wav'))
+ffmpeg('wav/pcm16.wav', 'mp3/layer2.mp3', '-c:a', 'mp2', '-f', 'mp2')
+readable('mp3/layer2.mp3', 3, 32, frames=mp3_frames('mp3/layer2.mp3', 1152))
+write('mp3/two_id3v2.mp3', id3v2(2048) + id3v2(3000) + read('mp3/mpeg1_cbr.mp3') + b'TAG' + b'\0' * 125)
+readable('mp3/two_id3v2.mp3', 3, 32, frames=mp3_frames('mp3/mpeg1_cbr.mp3', 1152))
+
+# Ogg Vorbis, single and chained links that agree.
+run('oggenc', '-Q', '-s', '1001', '-o', path('ogg/stereo.ogg'), path('wav/pcm16.wav'))
+run('oggenc', '-Q', '-s', '1002', '-o', path('ogg/mono.ogg'), path('wav/pcm8_mono.wav'))
+tone('ogg/second.wav', seconds=0.7, options=('-b', '16'))
+run('oggenc', '-Q', '-s', '1003', '-o', path('ogg/second.ogg'), path('ogg/second.wav'))
+write('ogg/chained.ogg', read('ogg/stereo.ogg') + read('ogg/second.ogg'))
+readable('ogg/stereo.ogg', 4, 16)
+stereo_ogg_frames = entries[-1]['frames']
+readable('ogg/mono.ogg', 4, 16)
+readable('ogg/chained.ogg', 4, 16, frames=stereo_ogg_frames + len(decoded('ogg/second.ogg', 'f32le')) // 8)
+for name in ('second.wav', 'second.ogg'):
+    os.remove(path('ogg/' + name))
+
+#==============================================================================
+# Cut short by a failed copy: read up to where the audio ends.
+truncate('wav/pcm16.wav', 'hostile/truncated.wav', 0.6)
+truncate('aiff/pcm16.aiff', 'hostile/truncated.aiff', 0.6)
+truncate('flac/cd.flac', 'hostile/truncated.flac', 0.6)
+truncate('mp3/mpeg1_cbr.mp3', 'hostile/truncated.mp3', 0.6)
+truncate('ogg/stereo.ogg', 'hostile/truncated.ogg', 0.6)
+readable('hostile/truncated.wav', 0, 16, reference='s32')
+readable('hostile/truncated.aiff', 1, 16, reference='s32')
+readable('hostile/truncated.flac', 2, 16, tolerance=4608, reference='s32')
+readable('hostile/truncated.mp3', 3, 32, frames=mp3_frames('hostile/truncated.mp3', 1152))
+readable('hostile/truncated.ogg', 4, 16, tolerance=2048)
+
+# Headers declaring far more audio than the file holds.
+pcm = bytes(noise(4000))
+write('hostile/wav_sizes_ffffffff.wav', b'RIFF\xff\xff\xff\xffWAVE' + fmt() + b'data\xff\xff\xff\xff' + pcm)
+readable('hostile/wav_sizes_ffffffff.wav', 0, 16, frames=1000, reference='s32')
+write('hostile/aiff_huge_frame_count.aiff', aiff(frames=1000).replace(struct.pack('>hIh', 2, 1000, 16), struct.pack('>hIh', 2, 0x7fffffff, 16)))
+readable('hostile/aiff_huge_frame_count.aiff', 1, 16, frames=1000, reference='s32')
+flac = bytearray(read('flac/cd.flac'))
+flac[4 + 4 + 13] = (flac[4 + 4 + 13] & 0xf0) | 0x0f    # STREAMINFO total samples: 36 bits, the top nibble first
+flac[4 + 4 + 14:4 + 4 + 18] = b'\xff\xff\xff\xff'
+write('hostile/flac_huge_total.flac', bytes(flac))
+readable('hostile/flac_huge_total.flac', 2, 16, frames=44100, reference='s32')
+ogg = bytearray(read('ogg/stereo.ogg'))
+last_page = ogg.rfind(b'OggS')
+ogg[last_page + 6:last_page + 14] = struct.pack('<q', 0x7fffffff)   # a last granule position of half a day
+ogg[last_page + 22:last_page + 26] = struct.pack('<I', ogg_crc(ogg[last_page:]))
+write('hostile/ogg_huge_granule.ogg', bytes(ogg))
+readable('hostile/ogg_huge_granule.ogg', 4, 16, frames=stereo_ogg_frames, tolerance=2048)
+ogg[last_page + 6:last_page + 14] = struct.pack('<q', 1 << 40)     # which JUCE's reader takes as a length of 0
+ogg[last_page + 22:last_page + 26] = struct.pack('<I', ogg_crc(ogg[last_page:]))
+write('hostile/ogg_granule_wraps.ogg', bytes(ogg))
+unreadable('hostile/ogg_granule_wraps.ogg', 4)
+mp3 = bytearray(read('mp3/mpeg1_vbr.mp3'))
+xing = mp3.find(b'Xing')
+mp3[xing + 8:xing + 12] = struct.pack('>I', 10 ** 9)             # a Xing frame count of years
+write('hostile/mp3_huge_xing.mp3', bytes(mp3))
+readable('hostile/mp3_huge_xing.mp3', 3, 32, frames=mp3_frames('mp3/mpeg1_vbr.mp3', 1152))
+
+# A damaged frame header (bit rate index 15) after ten frames: the sound ends there
+# (a header not valid but otherwise like the first once kept the screen looping).
+mp3 = bytearray(read('mp3/mpeg1_cbr_noxing.mp3'))
+frame = 0
+for _ in range(10):
+    frame += 144 * 128000 // 44100 + ((mp3[frame + 2] >> 1) & 1)
+mp3[frame + 2] |= 0xf0
+write('hostile/mp3_damaged_frame.mp3', bytes(mp3))
+readable('hostile/mp3_damaged_frame.mp3', 3, 32, frames=10 * 1152)
+
+# Crashes, hangs and memory in JUCE's readers.
+write('hostile/aiff_0_bits.aiff', aiff(bits=0, data=noise(4000)))
+write('hostile/wav_adtl_past_end.wav', wav([fmt(), chunk(b'data', pcm), b'LIST' + struct.pack('<I', 100000) + b'adtl' + b'labl' + struct.pack('<I', 20)], riff_size=200000))
+readable('hostile/wav_adtl_past_end.wav', 0, 16, frames=1000, reference='s32')
+write('hostile/wav_adtl_label_out_of_list.wav', wav([fmt(), chunk(b'LIST', b'adtl' + b'labl' + struct.pack('<I', 0x7fffff00) + b'\0' * 8), chunk(b'data', pcm)]))
+write('hostile/wav_adtl_short_label.wav', wav([fmt(), chunk(b'LIST', b'adtl' + b'labl' + struct.pack('<I', 2) + b'ab'), chunk(b'data', pcm)]))
+write('hostile/wav_65535_channels.wav', wav([fmt(channels=65535, bits=16, block_align=65535 * 2 & 0xffff), chunk(b'data', pcm)]))
+write('hostile/wav_wide_frame.wav', wav([fmt(channels=200, bits=32), chunk(b'data', noise(8000))]))
+write('hostile/aiff_wide_frame.aiff', aiff(channels=3000, frames=2, bits=32))
+smpl_billions = struct.pack('<9I', 0, 0, 0, 60, 0, 0, 0, 4000000000, 0)
+write('hostile/wav_smpl_billions.wav', wav([fmt(), b'smpl' + struct.pack('<I', 4000000000) + smpl_billions, chunk(b'data', pcm)]))
+write('hostile/wav_cue_billions.wav', wav([fmt(), b'cue ' + struct.pack('<I', 4000000000) + struct.pack('<I', 4000000000), chunk(b'data', pcm)]))
+write('hostile/wav_smpl_count_only.wav', wav([fmt(), chunk(b'smpl', smpl_billions), chunk(b'data', pcm)]))
+readable('hostile/wav_smpl_count_only.wav', 0, 16, frames=1000, reference='s32')
+write('hostile/wav_chunk_gigabytes.wav', wav([fmt(), b'bext' + struct.pack('<I', 3000000000) + b'\0' * 64, chunk(b'data', pcm)]))
+write('hostile/wav_12_bits.wav', wav([fmt(bits=12, block_align=4), chunk(b'data', pcm)]))
+write('hostile/wav_20_bits.wav', wav([fmt(bits=20, block_align=6), chunk(b'data', noise(6000))]))
+for name in ('aiff_0_bits.aiff', 'wav_adtl_label_out_of_list.wav', 'wav_adtl_short_label.wav', 'wav_65535_channels.wav',
+             'wav_wide_frame.wav', 'aiff_wide_frame.aiff', 'wav_smpl_billions.wav', 'wav_cue_billions.wav',
+             'wav_chunk_gigabytes.wav', 'wav_12_bits.wav', 'wav_20_bits.wav'):
+    unreadable('hostile/' + name, 1 if name.endswith('.aiff') else 0)
+
+tone('hostile/source_4ch.wav', seconds=0.5, channels=4, options=('-b', '16'))
+run('oggenc', '-Q', '-s', '1004', '-o', path('hostile/4ch.ogg'), path('hostile/source_4ch.wav'))
+run('oggenc', '-Q', '-s', '1005', '--resample', '22050', '-o', path('hostile/22k.ogg'), path('wav/pcm16.wav'))
+write('hostile/ogg_chain_fewer_channels.ogg', read('hostile/4ch.ogg') + read('ogg/mono.ogg'))
+write('hostile/ogg_chain_rate_change.ogg', read('ogg/stereo.ogg') + read('hostile/22k.ogg'))
+for name in ('source_4ch.wav', '4ch.ogg', '22k.ogg'):
+    os.remove(path('hostile/' + name))
+unreadable('hostile/ogg_chain_fewer_channels.ogg', 4)
+unreadable('hostile/ogg_chain_rate_change.ogg', 4)
+run('ffmpeg', '-v', 'error', '-i', path('wav/pcm16.wav'), '-c:a', 'libopus', path('hostile/opus.ogg'))
+unreadable('hostile/opus.ogg', 4)
+
+# Garbage and mislabelled files, for every type.
+write('hostile/random.bin', noise(20000))
+write('hostile/empty.bin', b'')
+for type_code, extension in enumerate(('wav', 'aiff', 'flac', 'mp3', 'ogg')):
+    for source in ('random.bin', 'empty.bin'):
+        name = 'hostile/' + source.replace('.bin', '.' + extension)
+        shutil.copy(path('hostile/' + source), path(name))
+        unreadable(name, type_code)
+for source in ('random.bin', 'empty.bin'):
+    os.remove(path('hostile/' + source))
+shutil.copy(path('wav/pcm16.wav'), path('hostile/wav_named.mp3'))
+shutil.copy(path('flac/cd.flac'), path('hostile/flac_named.ogg'))
+shutil.copy(path('mp3/mpeg1_cbr.mp3'), path('hostile/mp3_named.wav'))
+unreadable('hostile/wav_named.mp3', 3)
+unreadable('hostile/flac_named.ogg', 4)
+unreadable('hostile/mp3_named.wav', 0)
+os.mkdir(path('hostile/folder.wav'))
+unreadable('hostile/folder.wav', 0)
+os.mkfifo(path('hostile/fifo.wav'))
+unreadable('hostile/fifo.wav', 0)
+
+with open(path('manifest.json'), 'w') as f:
+    json.dump(entries, f, indent=1)
