@@ -100,3 +100,29 @@ expect_exit()
     APP_PID=""
     [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
 }
+
+# capture NAME: saves the application's window (its content only) as NAME.png
+# among the screenshots; pixel reads from the latest capture.
+capture()
+{
+    CAPTURE="$SHOTS/$1.png"
+    import -window "$(app_window)" "$CAPTURE"
+    echo "screenshot: $CAPTURE"
+}
+
+# pixel X Y: prints "R G B" (0 to 255) of the latest capture at X Y.
+pixel()
+{
+    convert "$CAPTURE" -format "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:
+}
+
+# is_white X Y / is_dark X Y: tests a pixel of the latest capture.
+is_white()
+{
+    pixel "$1" "$2" | awk '{ exit !($1 > 200 && $2 > 200 && $3 > 200) }'
+}
+
+is_dark()
+{
+    pixel "$1" "$2" | awk '{ exit !($1 < 90 && $2 < 90 && $3 < 90) }'
+}
