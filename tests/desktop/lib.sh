@@ -126,3 +126,38 @@ is_dark()
 {
     pixel "$1" "$2" | awk '{ exit !($1 < 90 && $2 < 90 && $3 < 90) }'
 }
+
+# The native folder chooser (zenity) that "Convert" opens, once it shows.
+folder_chooser()
+{
+    xdotool search --onlyvisible --name '^Save files to$' 2>/dev/null | head -n1 | grep .
+}
+
+# Clicks "Convert" and waits for the folder chooser.
+click_convert()
+{
+    xdotool mousemove --window "$(app_window)" 355 125 click 1
+    wait_for "the folder chooser" 'folder_chooser >/dev/null' 20
+    sleep 0.5
+}
+
+# choose_folder PATH: types the folder into the open chooser and confirms it.
+# The chooser opens in GTK's "Recent" view, which cannot confirm a typed
+# folder: alt+Home shows the home folder first.
+choose_folder()
+{
+    xdotool windowactivate --sync "$(folder_chooser)" key --clearmodifiers alt+Home
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+l
+    sleep 0.2
+    xdotool type --delay 10 "$1/"
+    sleep 0.2
+    xdotool key --clearmodifiers Return
+    wait_for "the folder chooser to close" '! folder_chooser >/dev/null' 10
+}
+
+cancel_folder_chooser()
+{
+    xdotool windowactivate --sync "$(folder_chooser)" key --clearmodifiers Escape
+    wait_for "the folder chooser to close" '! folder_chooser >/dev/null' 10
+}

@@ -1,8 +1,43 @@
 #include "support/MouseInput.h"
 #include "support/TestSupport.h"
 
+#include <X11/Xlib.h>
+
 namespace qentest
 {
+
+namespace
+{
+    /** JUCE reads its X connection only when the socket becomes readable, so
+        events that Xlib queued during one of JUCE's own round trips (asking where
+        the pointer is, for one) wait for the next event. This sends the window
+        a message it ignores, from a connection of our own, to have them read.
+    */
+    void wakeWindow (juce::Component& component)
+    {
+        static Display* const display = XOpenDisplay (nullptr);
+
+        if (display == nullptr || component.getPeer() == nullptr)
+            return;
+
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = (Window) component.getPeer()->getNativeHandle();
+        event.xclient.message_type = XInternAtom (display, "QEN_TEST_WAKE_UP", False);
+        event.xclient.format = 32;
+        XSendEvent (display, event.xclient.window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+    bool pumpWithWakeUps (juce::Component& component, std::function<bool()> condition)
+    {
+        return pumpUntil ([&component, &condition]
+        {
+            wakeWindow (component);
+            return condition();
+        }, 5000);
+    }
+}
 
 void showOnDesktop (juce::Component& component, juce::Point<int> screenPosition)
 {
@@ -33,13 +68,13 @@ void click (juce::Component& component, juce::Point<float> position, juce::Modif
 bool movePointerOnto (juce::Component& component, juce::Point<int> position)
 {
     juce::Desktop::setMousePosition (component.localPointToGlobal (position));
-    return pumpUntil ([&component] { return component.isMouseOver (false); }, 2000);
+    return pumpWithWakeUps (component, [&component] { return component.isMouseOver (false); });
 }
 
 bool movePointerAway (juce::Component& component)
 {
     juce::Desktop::setMousePosition ({ 5, 5 });
-    return pumpUntil ([&component] { return ! component.isMouseOver (false); }, 2000);
+    return pumpWithWakeUps (component, [&component] { return ! component.isMouseOver (false); });
 }
 
 juce::MouseEvent mouseUpEvent (juce::Component& component, juce::ModifierKeys buttons)
