@@ -161,3 +161,9 @@ cancel_folder_chooser()
     xdotool windowactivate --sync "$(folder_chooser)" key --clearmodifiers Escape
     wait_for "the folder chooser to close" '! folder_chooser >/dev/null' 10
 }
+
+# brightest X Y W H: the brightest grey level (0 to 255) within an area of the latest capture.
+brightest()
+{
+    convert "$CAPTURE" -crop "$3x$4+$1+$2" +repage -colorspace gray -format "%[fx:round(255*maxima)]" info:
+}

@@ -7,6 +7,7 @@ source "$(dirname "$0")/lib.sh"
 start_display
 start_app
 win=$(app_window)
+xdotool mousemove 5 5
 sleep 0.5
 out="$WORK/out ä"
 mkdir -p "$out"

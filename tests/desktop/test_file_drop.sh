@@ -33,11 +33,12 @@ expect_not_supported()  { is_dark 200 300 && is_white 220 280 && ! is_white 390 
 expect_no_overlay()     { is_white 390 107 || fail "$1: an overlay is showing"; }
 
 # The table's grey header row lies at y 143 to 167; without the table it is dark.
-table_shown()           { pixel 200 155 | awk '{ exit !($1 > 120) }'; }
+table_shown()           { pixel 100 155 | awk '{ exit !($1 > 120) }'; }
 
 start_display
 start_app
 win=$(app_window)
+xdotool mousemove 5 5
 sleep 0.5
 
 # Sound files with spaces and non-ASCII characters in their names and folders,
