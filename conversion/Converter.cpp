@@ -1,7 +1,7 @@
 #include "conversion/Converter.h"
 #include "files/FilesModel.h"
 
-Converter::Converter()
+Converter::Converter (const juce::File& lameEncoder)
 {
     flacFormat = std::make_unique<juce::FlacAudioFormat>();
     wavFormat = std::make_unique<juce::WavAudioFormat>();
@@ -19,10 +19,8 @@ Converter::Converter()
         allExtensions.addArray (*extensions);
     }
 
-    const juce::File lame (lameEncoderPath);
-
-    if (lame.exists())
-        lameFormat = std::make_unique<juce::LAMEEncoderAudioFormat> (lame);
+    if (lameEncoder.exists())
+        lameFormat = std::make_unique<juce::LAMEEncoderAudioFormat> (lameEncoder);
 
     buffer.setSize (2, 65536);
 }

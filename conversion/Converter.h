@@ -19,7 +19,10 @@ enum OutputChoice
 class Converter : public juce::TimeSliceClient
 {
 public:
-    Converter();
+    /** Fills the registry; the MP3 encoder is looked for at lameEncoder, which
+        tests point elsewhere.
+    */
+    explicit Converter (const juce::File& lameEncoder = juce::File (lameEncoderPath));
     ~Converter() override;
 
     int useTimeSlice() override;

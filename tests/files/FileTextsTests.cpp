@@ -1,0 +1,60 @@
+#include "support/TestSupport.h"
+
+#include "files/FilesList.h"
+
+TEST (FileTexts, LengthInSecondsAndMinutes)
+{
+    struct Case { juce::int64 samples; double rate; const char* text; };
+
+    const Case cases[] = {
+        { 500, 1000.0, "0.5s" },
+        { 5994, 100.0, "59.9s" },
+        { 2880000, 48000.0, "60.0s" },
+        { 2712150, 44100.0, "1m1.5s" },
+        { 125, 1.0, "2m5.0s" },
+        { 11997, 100.0, "1m60.0s" },
+        { 3600, 1.0, "60m0.0s" },
+        { 0, 44100.0, "0.0s" },
+        // Far more minutes than an int holds.
+        { 200000000000, 1.0, "3333333333m20.0s" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (FilesModel::getLengthString (c.samples, c.rate), c.text) << c.samples << " at " << c.rate;
+}
+
+TEST (FileTexts, SampleRateInKilohertz)
+{
+    const std::pair<double, const char*> cases[] = {
+        { 8000.0, "8kHz" }, { 11025.0, "11kHz" }, { 22050.0, "22.1kHz" }, { 44100.0, "44.1kHz" },
+        { 48000.0, "48kHz" }, { 88200.0, "88.2kHz" }, { 96000.0, "96kHz" }, { 192000.0, "192kHz" },
+    };
+
+    for (const auto& [rate, text] : cases)
+        EXPECT_EQ (FilesModel::getSampleRateString (rate), text) << rate;
+}
+
+TEST (FileTexts, SizeInBinaryUnits)
+{
+    const juce::int64 kibi = 1024, tebi = kibi * kibi * kibi * kibi;
+
+    const std::pair<juce::int64, const char*> cases[] = {
+        { -5, "-" }, { 0, "-" }, { 1, "1.0 B" }, { 500, "500.0 B" }, { 1023, "1023.0 B" },
+        { 1024, "1.0 KB" }, { 1536, "1.5 KB" }, { 1048575, "1024.0 KB" }, { 1048576, "1.0 MB" },
+        { kibi * kibi * kibi, "1.0 GB" }, { tebi - 1, "1024.0 GB" }, { tebi, "-" }, { tebi * 5, "-" },
+        { std::numeric_limits<juce::int64>::max(), "-" },
+    };
+
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ (getFilesizeString (bytes), text) << bytes;
+}
+
+TEST (FileTexts, TypeNames)
+{
+    const std::pair<int, const char*> cases[] = {
+        { 0, "WAV" }, { 1, "AIFF" }, { 2, "FLAC" }, { 3, "MP3" }, { 4, "OGG" }, { -1, "-" }, { 5, "-" },
+    };
+
+    for (const auto& [type, text] : cases)
+        EXPECT_EQ (FilesModel::getTypeString (type), text) << type;
+}

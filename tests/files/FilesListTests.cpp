@@ -1,0 +1,308 @@
+#include "FilesTestSupport.h"
+
+#include "files/FilesList.h"
+
+namespace
+{
+    juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods = {})
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                 juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1, false };
+    }
+
+    juce::String menuTexts (const juce::PopupMenu& menu)
+    {
+        juce::StringArray texts;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            texts.add (it.getItem().text);
+
+        return texts.joinIntoString ("|");
+    }
+
+    // Runs the action of the row's menu item as the menu does when it closes.
+    void chooseFromMenu (FilesListModel& model, int row, const juce::String& text)
+    {
+        const auto menu = model.createMenu (row);
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == text)
+                it.getItem().action();
+    }
+
+    class FilesListTest : public testing::Test
+    {
+    protected:
+        FilesListTest()
+        {
+            list.setSize (400, 300);
+
+            // A read 16-bit WAV of 1.5 KB, a waiting FLAC, an unreadable MP3 and
+            // a read AIFF whose file is gone.
+            const auto wav = folder.getChildFile ("song.wav");
+            juce::MemoryBlock bytes (1536, true);
+            wav.replaceWithData (bytes.getData(), bytes.getSize());
+
+            std::vector<FileEntry> files (4);
+            files[0] = { wav, 0, "1m1.5s", 16, 44100.0, FileEntry::read };
+            files[1] = { folder.getChildFile ("broken.mp3"), 3, "-", 0, 0.0, FileEntry::unreadable };
+            files[2] = { folder.getChildFile ("gone.aif"), 1, "0.5s", 24, 22050.0, FileEntry::read };
+            files[3] = { folder.getChildFile ("take.flac") };
+            qentest::setList (*filesModel, files, 3);
+            folder.getChildFile ("broken.mp3").replaceWithText ("no audio");
+
+            list.changeListenerCallback (nullptr);
+        }
+
+        int rowTop (int row) const { return list.table.getHeaderHeight() + row * list.table.getRowHeight(); }
+
+        void moveTo (juce::Component& component, int x, int y)
+        {
+            list.mouseMove (mouseEventAt (component, { (float) x, (float) y }));
+        }
+
+        qentest::TemporaryFolder folder;
+        juce::SharedResourcePointer<FilesModel> filesModel;
+        FilesList list;
+    };
+}
+
+//==============================================================================
+TEST_F (FilesListTest, SixFixedColumnsButAWideningFilename)
+{
+    auto& header = list.table.getHeader();
+
+    struct Column { int id; const char* title; int width; };
+    const Column columns[] = { { 1, "Filename", 170 }, { 2, "Type", 40 }, { 3, "Size", 50 },
+                               { 4, "Length", 50 }, { 5, "Depth", 40 }, { 6, "Rate", 40 } };
+
+    ASSERT_EQ (header.getNumColumns (true), 6);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto& column = columns[i];
+        EXPECT_EQ (header.getColumnIdOfIndex (i, true), column.id);
+        EXPECT_EQ (header.getColumnName (column.id), column.title);
+        EXPECT_EQ (header.getColumnWidth (column.id), column.width);
+
+        header.setColumnWidth (column.id, 10);
+        EXPECT_EQ (header.getColumnWidth (column.id), column.width) << column.title;
+        header.setColumnWidth (column.id, 500);
+        EXPECT_EQ (header.getColumnWidth (column.id), column.id == 1 ? 500 : column.width) << column.title;
+    }
+
+    EXPECT_EQ (list.table.getRowHeight(), 22);
+    EXPECT_EQ (list.table.getHeaderHeight(), 28);
+    EXPECT_EQ (list.table.findColour (juce::ListBox::backgroundColourId), juce::Colour());
+    EXPECT_EQ (list.table.getBounds(), list.getLocalBounds());
+}
+
+TEST_F (FilesListTest, RowsAlternateGreyAndBlackAtLowOpacity)
+{
+    const auto rowColour = [this] (int row, bool selected)
+    {
+        juce::Image image (juce::Image::ARGB, 20, 4, true);
+        juce::Graphics g (image);
+        list.model.paintRowBackground (g, row, 20, 4, selected);
+        return image.getPixelAt (10, 2);
+    };
+
+    const auto grey = qen::QENColours::darkGrey;
+    const auto black = juce::Colours::black;
+
+    list.model.hoveredRow = 2;
+
+    const std::tuple<int, bool, juce::Colour> cases[] = {
+        { 0, false, grey }, { 1, false, black }, { 2, false, grey.brighter (0.4f) }, { 3, false, black },
+        { 0, true, grey }, { 1, true, black }, { 4, false, grey },
+    };
+
+    for (const auto& [row, selected, colour] : cases)
+    {
+        const auto pixel = rowColour (row, selected);
+        EXPECT_NEAR (pixel.getAlpha(), 77, 1) << row;
+        EXPECT_NEAR (pixel.getRed(), colour.getRed(), 3) << row;
+        EXPECT_NEAR (pixel.getGreen(), colour.getGreen(), 3) << row;
+        EXPECT_NEAR (pixel.getBlue(), colour.getBlue(), 3) << row;
+    }
+
+    EXPECT_EQ (rowColour (1, false), rowColour (3, false));
+    EXPECT_NE (rowColour (2, false), rowColour (0, false));
+}
+
+TEST_F (FilesListTest, CellTextsAndTooltipsForReadUnreadableAndWaitingEntries)
+{
+    struct Case { int row, column; const char* text; juce::String tooltip; };
+
+    const auto pathOf = [this] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+
+    const Case cases[] = {
+        { 0, 1, "song.wav", pathOf ("song.wav") },  { 0, 2, "WAV", "WAV" },    { 0, 3, "1.5 KB", "1.5 KB" },
+        { 0, 4, "1m1.5s", "1m1.5s" },               { 0, 5, "16", "16 bit" },  { 0, 6, "44.1kHz", "44.1kHz" },
+        { 1, 1, "broken.mp3", pathOf ("broken.mp3") }, { 1, 2, "MP3", "MP3" }, { 1, 3, "8.0 B", "8.0 B" },
+        { 1, 4, "-", "-" },                         { 1, 5, "-", "-" },        { 1, 6, "-", "-" },
+        { 2, 2, "AIFF", "AIFF" },                   { 2, 3, "-", "-" },        { 2, 5, "24", "24 bit" },
+        { 2, 6, "22.1kHz", "22.1kHz" },
+        { 3, 1, "take.flac", pathOf ("take.flac") }, { 3, 2, "", "" },         { 3, 3, "-", "-" },
+        { 3, 4, "", "" },                           { 3, 5, "", "" },          { 3, 6, "", "" },
+        { 0, 7, "", "" },                           { 0, 0, "", "" },
+        { 4, 1, "", "" },                           { 4, 3, "-", "-" },        { -1, 5, "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (list.model.getCellText (c.row, c.column), c.text) << c.row << ", " << c.column;
+        EXPECT_EQ (list.model.getCellTooltip (c.row, c.column), c.tooltip) << c.row << ", " << c.column;
+    }
+
+    list.model.showTooltips = false;
+    EXPECT_EQ (list.model.getCellTooltip (0, 1), "");
+}
+
+TEST_F (FilesListTest, CellsDrawTheirTextInWhite)
+{
+    const auto whitePixels = [this] (int row, int column)
+    {
+        juce::Image image (juce::Image::ARGB, 170, 22, true);
+        {
+            juce::Graphics g (image);
+            list.model.paintCell (g, row, column, 170, 22, false);
+        }
+
+        int count = 0;
+
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 170; ++x)
+                count += image.getPixelAt (x, y).getAlpha() > 128 && image.getPixelAt (x, y).getBrightness() > 0.9f ? 1 : 0;
+
+        return count;
+    };
+
+    EXPECT_GT (whitePixels (0, 1), 20);
+    EXPECT_GT (whitePixels (0, 6), 20);
+    EXPECT_EQ (whitePixels (3, 4), 0);
+    EXPECT_EQ (whitePixels (0, 9), 0);
+}
+
+//==============================================================================
+TEST_F (FilesListTest, HoveredRowFollowsTheMouseButNotOverTheHeader)
+{
+    moveTo (list.table, 50, rowTop (1) + 5);
+    EXPECT_EQ (list.model.hoveredRow, 1);
+
+    moveTo (list.table.getHeader(), 50, 5);
+    EXPECT_EQ (list.model.hoveredRow, 1);
+
+    moveTo (list.table, 50, rowTop (3) + 21);
+    EXPECT_EQ (list.model.hoveredRow, 3);
+
+    // Below the last row.
+    moveTo (list.table, 50, rowTop (4) + 5);
+    EXPECT_EQ (list.model.hoveredRow, -1);
+
+    moveTo (list.table, 50, rowTop (0));
+    EXPECT_EQ (list.model.hoveredRow, 0);
+
+    list.mouseExit (mouseEventAt (list.table, {}));
+    EXPECT_EQ (list.model.hoveredRow, -1);
+}
+
+TEST_F (FilesListTest, TooltipsStopFiveSecondsAfterEnteringARowUntilTheNextRowOrPress)
+{
+    moveTo (list.table, 50, rowTop (0) + 5);
+    EXPECT_TRUE (list.model.showTooltips);
+    EXPECT_TRUE (list.isTimerRunning());
+    EXPECT_EQ (list.getTimerInterval(), 5000);
+
+    list.timerCallback();
+    EXPECT_FALSE (list.isTimerRunning());
+    EXPECT_FALSE (list.model.showTooltips);
+    EXPECT_EQ (list.model.getCellTooltip (0, 2), "");
+
+    // Within the same row nothing changes.
+    moveTo (list.table, 80, rowTop (0) + 10);
+    EXPECT_FALSE (list.model.showTooltips);
+    EXPECT_FALSE (list.isTimerRunning());
+
+    list.mouseDown (mouseEventAt (list.table, { 80.0f, (float) rowTop (0) + 10 }));
+    EXPECT_TRUE (list.model.showTooltips);
+    EXPECT_EQ (list.getTimerInterval(), 5000);
+
+    list.timerCallback();
+    moveTo (list.table, 80, rowTop (1) + 10);
+    EXPECT_TRUE (list.model.showTooltips);
+    EXPECT_EQ (list.model.getCellTooltip (0, 2), "WAV");
+}
+
+//==============================================================================
+TEST_F (FilesListTest, MenuRemovesOneRowOrClearsAll)
+{
+    EXPECT_EQ (menuTexts (list.model.createMenu (1)), "Remove|Clear all");
+
+    chooseFromMenu (list.model, 1, "Remove");
+    EXPECT_EQ (filesModel->size(), 3);
+    EXPECT_EQ (filesModel->nextToRead, 2);
+    EXPECT_EQ (filesModel->getEntry (1).file.getFileName(), "gone.aif");
+
+    // The table follows through the broadcast.
+    EXPECT_TRUE (qentest::pumpUntil ([this] { return list.table.getRowContainingPosition (50, rowTop (3) + 5) == -1; }, 2000));
+    EXPECT_EQ (list.table.getRowContainingPosition (50, rowTop (2) + 5), 2);
+
+    chooseFromMenu (list.model, 0, "Clear all");
+    EXPECT_TRUE (filesModel->isEmpty());
+    EXPECT_EQ (filesModel->nextToRead, 0);
+    EXPECT_TRUE (qentest::pumpUntil ([this] { return list.table.getRowContainingPosition (50, rowTop (0) + 5) == -1; }, 2000));
+}
+
+TEST_F (FilesListTest, RemovingTheLastReadEntryKeepsNextToReadAtTheEnd)
+{
+    filesModel->removeEntry (3);
+    ASSERT_EQ (filesModel->nextToRead, 3);
+
+    chooseFromMenu (list.model, 2, "Remove");
+
+    EXPECT_EQ (filesModel->size(), 2);
+    EXPECT_EQ (filesModel->nextToRead, 2);
+}
+
+TEST_F (FilesListTest, OnlyAPopupClickOpensTheMenu)
+{
+    struct Case { juce::ModifierKeys mods; bool opens; };
+
+    const Case cases[] = {
+        { juce::ModifierKeys::leftButtonModifier, false },
+        { juce::ModifierKeys::rightButtonModifier, true },
+        { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Posted before the click: a menu's modal loop delivers it while the menu is up.
+        bool menuWasUp = false;
+        juce::MessageManager::callAsync ([&menuWasUp]
+        {
+            menuWasUp = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+            juce::PopupMenu::dismissAllActiveMenus();
+        });
+
+        list.model.cellClicked (0, 3, mouseEventAt (list.table, { 50.0f, 40.0f }, c.mods));
+        qentest::pumpMessages (50);
+
+        EXPECT_EQ (menuWasUp, c.opens) << c.mods.getRawFlags();
+        EXPECT_EQ (filesModel->size(), 4);
+    }
+}
+
+TEST (FilesList, NoBroadcastReachesADestroyedTable)
+{
+    juce::SharedResourcePointer<FilesModel> filesModel;
+    auto list = std::make_unique<FilesList>();
+    list.reset();
+
+    // A call into the freed table would be reported by AddressSanitizer, or crash.
+    filesModel->sendSynchronousChangeMessage();
+    EXPECT_TRUE (filesModel->isEmpty());
+}

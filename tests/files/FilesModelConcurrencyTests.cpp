@@ -1,0 +1,190 @@
+#include "FilesTestSupport.h"
+
+#include <thread>
+
+namespace
+{
+    // Each tone's rate is written in its name, so that properties stored in the
+    // wrong entry show.
+    double rateInName (const juce::File& file)
+    {
+        return file.getFileNameWithoutExtension().getTrailingIntValue();
+    }
+
+    testing::AssertionResult entriesHoldTheirOwnProperties (FilesModel& model)
+    {
+        const juce::ScopedLock sl (model.lock);
+
+        for (const auto& entry : model.files)
+        {
+            const auto expectedToRead = entry.file.getFileName().startsWith ("tone");
+
+            if (entry.state == FileEntry::read && entry.sampleRate != rateInName (entry.file))
+                return testing::AssertionFailure() << entry.file.getFileName() << " holds " << entry.sampleRate;
+
+            if (entry.state != FileEntry::waiting && expectedToRead != (entry.state == FileEntry::read))
+                return testing::AssertionFailure() << entry.file.getFileName() << " read wrongly";
+        }
+
+        return testing::AssertionSuccess();
+    }
+
+    // Holds the reading step that finds nothing left, once, until a drop has
+    // been made or 200 ms have passed: a drop at that moment must not be lost
+    // when the thread then drops the model.
+    class ModelHeldAtTheEnd : public FilesModel
+    {
+    public:
+        ~ModelHeldAtTheEnd() override { readThread.stopThread (2000); }
+
+        int useTimeSlice() override
+        {
+            const auto result = FilesModel::useTimeSlice();
+
+            if (result < 0 && holdNextEnd.exchange (false))
+            {
+                reachedEnd.signal();
+                dropMade.wait (200);
+            }
+
+            return result;
+        }
+
+        std::atomic<bool> holdNextEnd { true };
+        juce::WaitableEvent reachedEnd, dropMade;
+    };
+
+    // What the conversion thread does with the list while a batch runs.
+    class ListReader
+    {
+    public:
+        explicit ListReader (FilesModel& modelToRead)
+            : model (modelToRead), thread ([this] { run(); })
+        {
+        }
+
+        ~ListReader()
+        {
+            stop = true;
+            thread.join();
+        }
+
+    private:
+        void run()
+        {
+            while (! stop)
+            {
+                const auto count = model.size();
+
+                for (int i = 0; i < count; ++i)
+                    model.getEntry (i);
+
+                model.isReadingFinished();
+                model.getReadingProgress();
+                model.getSampleRateStringAt (count - 1);
+            }
+        }
+
+        FilesModel& model;
+        std::atomic<bool> stop { false };
+        std::thread thread;
+    };
+}
+
+TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
+{
+    qentest::TemporaryFolder folder;
+    juce::StringArray paths;
+
+    ASSERT_EQ (qentest::runCommand ("cd " + qentest::quoted (folder.folder.getFullPathName())
+                                    + " && for i in $(seq 1 24); do sox -n -r $((8000 + i * 1000)) -c 1 -b 16 tone$((8000 + i * 1000)).wav synth 0.01 sine 440 || exit 1; done").exitCode, 0);
+
+    for (int i = 1; i <= 24; ++i)
+        paths.add (folder.getChildFile ("tone" + juce::String (8000 + i * 1000) + ".wav").getFullPathName());
+
+    ASSERT_TRUE (qentest::makeFifo (folder.getChildFile ("pipe.wav")));
+    ASSERT_TRUE (folder.getChildFile ("folder.flac").createDirectory().wasOk());
+    paths.add (folder.getChildFile ("pipe.wav").getFullPathName());
+    paths.add (folder.getChildFile ("folder.flac").getFullPathName());
+    paths.add (folder.getChildFile ("missing.mp3").getFullPathName());
+
+    juce::SharedResourcePointer<FilesModel> model;
+    ListReader listReader (*model);
+    juce::Random random (4242);
+
+    // The list as it should be after each step.
+    juce::StringArray expected;
+
+    const auto removeEntry = [&] (int index)
+    {
+        model->removeEntry (index);
+        expected.remove (index);
+    };
+
+    for (int step = 0; step < 2000; ++step)
+    {
+        const auto action = random.nextInt (20);
+
+        if (action < 7)
+        {
+            juce::StringArray drop;
+
+            for (int n = random.nextInt (6); --n >= 0;)
+                drop.add (paths[random.nextInt (paths.size())]);
+
+            model->addFiles (drop);
+
+            for (const auto& path : drop)
+                expected.addIfNotAlreadyThere (path);
+        }
+        else if (action < 11)
+        {
+            removeEntry (random.nextInt (juce::jmax (1, model->size() + 1)) - 1);
+        }
+        else if (action < 19)
+        {
+            // Most likely the entry being read, or the one just read.
+            const auto next = [&model] { const juce::ScopedLock sl (model->lock); return model->nextToRead; }();
+            removeEntry (next - random.nextInt (2));
+        }
+        else
+        {
+            model->clear();
+            expected.clear();
+        }
+
+        ASSERT_EQ (qentest::listedPaths (*model).joinIntoString ("\n"), expected.joinIntoString ("\n")) << "step " << step;
+        ASSERT_TRUE (qentest::holdsReadingInvariant (*model)) << "step " << step;
+        ASSERT_TRUE (entriesHoldTheirOwnProperties (*model)) << "step " << step;
+
+        if (random.nextInt (50) == 0)
+            qentest::pumpMessages (1);
+        else
+            juce::Thread::sleep (random.nextInt (2));
+    }
+
+    model->addFiles (paths);
+    ASSERT_TRUE (qentest::waitUntilRead (*model));
+    EXPECT_EQ (model->size(), paths.size());
+    EXPECT_TRUE (qentest::holdsReadingInvariant (*model));
+    EXPECT_TRUE (entriesHoldTheirOwnProperties (*model));
+}
+
+
+TEST (FilesModelConcurrency, AFileDroppedAsReadingEndsIsRead)
+{
+    qentest::TemporaryFolder folder;
+    const auto first = folder.getChildFile ("first.wav"), second = folder.getChildFile ("second.wav");
+    ASSERT_TRUE (qentest::makeTone (first, 8000, 1, 0.01, "-b 16"));
+    ASSERT_TRUE (first.copyFileTo (second));
+
+    ModelHeldAtTheEnd model;
+    model.addFiles ({ first.getFullPathName() });
+    ASSERT_TRUE (model.reachedEnd.wait (5000));
+
+    model.addFiles ({ second.getFullPathName() });
+    model.dropMade.signal();
+
+    EXPECT_TRUE (qentest::waitUntilRead (model, 3000));
+    EXPECT_EQ (model.getEntry (1).state, FileEntry::read);
+}

@@ -1,0 +1,241 @@
+#include "FilesTestSupport.h"
+
+namespace
+{
+    struct ChangeCounter : public juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+
+    class FilesModelTest : public testing::Test
+    {
+    protected:
+        ~FilesModelTest() override { model->removeChangeListener (&changes); }
+
+        void SetUp() override { model->addChangeListener (&changes); }
+
+        juce::StringArray listedPaths() { return qentest::listedPaths (*model); }
+
+        qentest::TemporaryFolder folder;
+        juce::SharedResourcePointer<FilesModel> model;
+        ChangeCounter changes;
+    };
+}
+
+//==============================================================================
+TEST_F (FilesModelTest, ListsOnlyAcceptedExtensionsInTheOrderGiven)
+{
+    const juce::StringArray paths {
+        "/music/song.wav", "/music/song.WAV", "/music/song", "/music/take.aif", "/music/take.bwf",
+        "/music/a.flac", "/music/b.ogg", "/music/c.mp3", "/music/d.aiff", "/music/e.opus",
+        "/music/f.wav.txt", "/music/folder.flac/", "/music/.wav", "/music/g.Mp3",
+    };
+
+    model->addFiles (paths);
+
+    // Only the extension counts: a trailing slash or a name that is all extension is still listed.
+    EXPECT_EQ (listedPaths().joinIntoString ("|"), "/music/song.wav|/music/take.aif|/music/take.bwf|/music/a.flac|"
+                                                   "/music/b.ogg|/music/c.mp3|/music/d.aiff|/music/folder.flac|/music/.wav");
+}
+
+TEST_F (FilesModelTest, ListsEachPathOnce)
+{
+    model->addFiles ({ "/a/x.wav", "/a/y.wav", "/a/x.wav" });
+    model->addFiles ({ "/a/y.wav", "/a/z.wav", "/a/X.wav" });
+
+    EXPECT_EQ (listedPaths().joinIntoString ("|"), "/a/x.wav|/a/y.wav|/a/z.wav|/a/X.wav");
+}
+
+TEST_F (FilesModelTest, AnEmptyDropStillRunsTheThreadAndBroadcasts)
+{
+    EXPECT_FALSE (model->readThread.isThreadRunning());
+
+    model->addFiles ({});
+    EXPECT_TRUE (model->readThread.isThreadRunning());
+
+    // The broadcast of the drop and the one of the step that finds nothing may
+    // be coalesced into one callback.
+    EXPECT_TRUE (qentest::pumpUntil ([this] { return changes.count > 0 && model->readThread.getNumClients() == 0; }, 5000));
+    EXPECT_TRUE (model->isEmpty());
+    EXPECT_EQ (model->getReadingProgress(), 1.0f);
+
+    model->addFiles ({ "/a/song.WAV" });
+    EXPECT_TRUE (qentest::pumpUntil ([this] { return changes.count > 1 && model->readThread.getNumClients() == 0; }, 5000));
+}
+
+TEST_F (FilesModelTest, OutOfRangeIndicesGiveEmptyTexts)
+{
+    model->addFiles ({ folder.getChildFile ("a.wav").getFullPathName() });
+    ASSERT_TRUE (qentest::waitUntilRead (*model));
+
+    for (const auto index : { -1, 1, 1000 })
+    {
+        EXPECT_EQ (model->getFileTypeStringAt (index), "") << index;
+        EXPECT_EQ (model->getSampleRateStringAt (index), "") << index;
+        EXPECT_EQ (model->getEntry (index).file, juce::File()) << index;
+    }
+}
+
+//==============================================================================
+TEST_F (FilesModelTest, ReadsEveryFormatAsSoxiDoes)
+{
+    struct Case { const char* name; int rate, channels; const char* encoding; int type; unsigned int depth; };
+
+    // Lossy formats have no stored depth: the decoders report their own.
+    const Case cases[] = {
+        { "pcm8.wav",      11025, 1, "-b 8",                  0, 8 },
+        { "pcm16.wav",     44100, 2, "-b 16",                 0, 16 },
+        { "pcm24.wav",     96000, 1, "-b 24",                 0, 24 },
+        { "float.wav",     48000, 2, "-b 32 -e floating-point", 0, 32 },
+        { "pcm16.bwf",     22050, 2, "-b 16 -t wav",          0, 16 },
+        { "pcm16.aiff",    32000, 1, "-b 16",                 1, 16 },
+        { "pcm24.aif",     88200, 2, "-b 24",                 1, 24 },
+        { "pcm8.aiff",     8000,  2, "-b 8",                  1, 8 },
+        { "pcm16.flac",    44100, 1, "-b 16",                 2, 16 },
+        { "pcm24.flac",    192000, 2, "-b 24",                2, 24 },
+        { "mono.mp3",      32000, 1, "",                      3, 32 },
+        { "stereo.mp3",    48000, 2, "",                      3, 32 },
+        { "mono.ogg",      16000, 1, "",                      4, 16 },
+        { "stereo.ogg",    44100, 2, "",                      4, 16 },
+    };
+
+    juce::StringArray paths;
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (qentest::makeTone (file, c.rate, c.channels, 1.5, c.encoding)) << c.name;
+        paths.add (file.getFullPathName());
+    }
+
+    model->addFiles (paths);
+    ASSERT_TRUE (qentest::waitUntilRead (*model));
+    ASSERT_EQ (model->size(), (int) std::size (cases));
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        const auto entry = model->getEntry (i);
+        const auto soxi = qentest::readWithSoxi (entry.file);
+
+        EXPECT_EQ (entry.state, FileEntry::read) << c.name;
+        EXPECT_EQ (entry.type, c.type) << c.name;
+        EXPECT_EQ (entry.sampleRate, soxi.sampleRate) << c.name;
+        EXPECT_EQ (entry.bitDepth, soxi.bits > 0 ? (unsigned int) soxi.bits : c.depth) << c.name;
+        EXPECT_EQ (model->getSampleRateStringAt (i), FilesModel::getSampleRateString (soxi.sampleRate)) << c.name;
+
+        // The MP3 decoder and soxi count the encoder's padding differently; both round to the same tenth.
+        const auto lossy = c.type == 3;
+        const auto expectedLength = lossy ? "1.5s" : FilesModel::getLengthString (soxi.samples, soxi.sampleRate);
+        EXPECT_EQ (entry.length, expectedLength) << c.name;
+    }
+}
+
+TEST_F (FilesModelTest, UnreadableFilesAreMarkedAndReadingMovesOn)
+{
+    const auto wav = folder.getChildFile ("good.wav");
+    ASSERT_TRUE (qentest::makeTone (wav, 44100, 2, 0.5, "-b 16"));
+
+    juce::MemoryBlock wavBytes;
+    ASSERT_TRUE (wav.loadFileAsData (wavBytes));
+
+    struct Case { const char* name; std::function<bool (const juce::File&)> make; int type; };
+
+    const Case cases[] = {
+        { "empty.mp3",       [] (const juce::File& f) { return f.create().wasOk(); }, 3 },
+        { "empty.wav",       [] (const juce::File& f) { return f.create().wasOk(); }, 0 },
+        { "header.wav",      [&] (const juce::File& f) { return f.replaceWithData (wavBytes.getData(), 20); }, 0 },
+        { "noise.flac",      [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, 2 },
+        { "text.ogg",        [] (const juce::File& f) { return f.replaceWithText ("OggS but nothing more"); }, 4 },
+        { "wave.aiff",       [&] (const juce::File& f) { return wav.copyFileTo (f); }, 1 },
+        { "wave.flac",       [&] (const juce::File& f) { return wav.copyFileTo (f); }, 2 },
+        { "folder.wav",      [] (const juce::File& f) { return f.createDirectory().wasOk(); }, 0 },
+        { "fifo.wav",        [] (const juce::File& f) { return qentest::makeFifo (f); }, 0 },
+        { "missing.aif",     [] (const juce::File&) { return true; }, 1 },
+    };
+
+    juce::StringArray paths;
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.make (folder.getChildFile (c.name))) << c.name;
+        paths.add (folder.getChildFile (c.name).getFullPathName());
+    }
+
+    paths.add (wav.getFullPathName());
+    model->addFiles (paths);
+
+    ASSERT_TRUE (qentest::waitUntilRead (*model, 20000)) << "reading stopped at " << model->nextToRead;
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto entry = model->getEntry (i);
+        EXPECT_EQ (entry.state, FileEntry::unreadable) << cases[i].name;
+        EXPECT_EQ (entry.type, cases[i].type) << cases[i].name;
+        EXPECT_EQ (entry.length, "-") << cases[i].name;
+        EXPECT_EQ (model->getSampleRateStringAt (i), "-") << cases[i].name;
+        EXPECT_EQ (model->getFileTypeStringAt (i), FilesModel::getTypeString (cases[i].type)) << cases[i].name;
+    }
+
+    const auto last = model->getEntry ((int) std::size (cases));
+    EXPECT_EQ (last.state, FileEntry::read);
+    EXPECT_EQ (last.length, "0.5s");
+}
+
+TEST_F (FilesModelTest, FilesAddedAfterReadingFinishedAreReadToo)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto file = folder.getChildFile ("round" + juce::String (round) + ".wav");
+        ASSERT_TRUE (qentest::makeTone (file, 8000 * (round + 1), 1, 0.1, "-b 16"));
+
+        model->addFiles ({ file.getFullPathName() });
+        ASSERT_TRUE (qentest::waitUntilRead (*model, 10000)) << round;
+        EXPECT_EQ (model->getEntry (round).sampleRate, 8000.0 * (round + 1));
+    }
+}
+
+//==============================================================================
+TEST_F (FilesModelTest, RemovalKeepsNextToReadOnTheSameEntry)
+{
+    struct Case { int count, nextToRead, removed, nextToReadAfter; };
+
+    const Case cases[] = {
+        { 3, 3, 1, 2 },   // all read: stays at the end
+        { 3, 3, 2, 2 },
+        { 4, 2, 0, 1 },   // below: follows its entry down
+        { 4, 2, 2, 2 },   // at: the next waiting entry moves up to it
+        { 4, 2, 3, 2 },   // above
+        { 4, 0, 0, 0 },
+        { 2, 1, 5, 1 },   // out of range: nothing removed
+        { 2, 1, -1, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<FileEntry> files ((size_t) c.count);
+
+        for (int i = 0; i < c.count; ++i)
+        {
+            files[(size_t) i].file = folder.getChildFile (juce::String (i) + ".wav");
+            files[(size_t) i].state = i < c.nextToRead ? FileEntry::unreadable : FileEntry::waiting;
+        }
+
+        qentest::setList (*model, files, c.nextToRead);
+        model->removeEntry (c.removed);
+
+        const auto removedOne = juce::isPositiveAndBelow (c.removed, c.count);
+        EXPECT_EQ (model->size(), removedOne ? c.count - 1 : c.count);
+        EXPECT_EQ (model->nextToRead, c.nextToReadAfter) << c.count << " " << c.nextToRead << " " << c.removed;
+        EXPECT_TRUE (qentest::holdsReadingInvariant (*model));
+
+        if (removedOne)
+            EXPECT_FALSE (listedPaths().contains (folder.getChildFile (juce::String (c.removed) + ".wav").getFullPathName()));
+    }
+
+    model->clear();
+    EXPECT_TRUE (model->isEmpty());
+    EXPECT_EQ (model->nextToRead, 0);
+    EXPECT_TRUE (model->isReadingFinished());
+}
