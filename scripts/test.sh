@@ -37,7 +37,10 @@ sanitizer_build()
 {
     local name=$1 sanitizers=$2
     echo "== $name build, unit tests"
+    # Light optimisation and line tables only: the sanitizer builds compile all of
+    # JUCE again, and their reports need no more than file and line.
     configure_and_build "build/$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_SANITIZE="$sanitizers" \
+                        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
                         -DQEN_BUILD_APP=OFF -DQEN_BUILD_BENCH=OFF
     run_tests "build/$name" -LE desktop
 }
