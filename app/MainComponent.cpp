@@ -120,13 +120,27 @@ void MainComponent::filesDropped (const juce::StringArray& files, int, int)
 //==============================================================================
 void MainComponent::startConversion()
 {
-    juce::FileChooser chooser ("Save files to", {}, {}, true, false, nullptr);
-
-    if (! chooser.browseForDirectory())
+    // The chooser runs the message loop while it is open: a second click on
+    // "Convert" must not open a second chooser and start a second batch.
+    if (choosingFolder)
         return;
 
+    const juce::ScopedValueSetter<bool> choosing (choosingFolder, true);
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    juce::FileChooser chooser ("Save files to", {}, {}, true, false, nullptr);
+    const auto chosen = chooser.browseForDirectory();
+
+    // The native chooser moves the working folder to the home folder.
+    workingFolder.setAsCurrentWorkingDirectory();
+
+    if (chosen)
+        startBatch (chooser.getResult());
+}
+
+void MainComponent::startBatch (const juce::File& folder)
+{
     converter->filesModel = &filesModel.get();
-    converter->destinationFolder = chooser.getResult();
+    converter->destinationFolder = folder;
     converter->outputChoice = outputFormat.selectedChoice;
     converter->converting = true;
     converter->fileIndex = -1;

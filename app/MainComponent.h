@@ -43,8 +43,14 @@ public:
     juce::SharedResourcePointer<FilesModel> filesModel;
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
 
+    /** Starts converting the listed files into folder, and shows the conversion overlay. */
+    void startBatch (const juce::File& folder);
+
 private:
+    /** The start button's action: asks for the destination folder, then starts the batch. */
     void startConversion();
+
+    bool choosingFolder = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

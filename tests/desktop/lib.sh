@@ -100,3 +100,70 @@ expect_exit()
     APP_PID=""
     [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
 }
+
+# capture NAME: saves the application's window (its content only) as NAME.png
+# among the screenshots; pixel reads from the latest capture.
+capture()
+{
+    CAPTURE="$SHOTS/$1.png"
+    import -window "$(app_window)" "$CAPTURE"
+    echo "screenshot: $CAPTURE"
+}
+
+# pixel X Y: prints "R G B" (0 to 255) of the latest capture at X Y.
+pixel()
+{
+    convert "$CAPTURE" -format "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]" info:
+}
+
+# is_white X Y / is_dark X Y: tests a pixel of the latest capture.
+is_white()
+{
+    pixel "$1" "$2" | awk '{ exit !($1 > 200 && $2 > 200 && $3 > 200) }'
+}
+
+is_dark()
+{
+    pixel "$1" "$2" | awk '{ exit !($1 < 90 && $2 < 90 && $3 < 90) }'
+}
+
+# The native folder chooser (zenity) that "Convert" opens, once it shows.
+folder_chooser()
+{
+    xdotool search --onlyvisible --name '^Save files to$' 2>/dev/null | head -n1 | grep .
+}
+
+# Clicks "Convert" and waits for the folder chooser.
+click_convert()
+{
+    xdotool mousemove --window "$(app_window)" 355 125 click 1
+    wait_for "the folder chooser" 'folder_chooser >/dev/null' 20
+    sleep 0.5
+}
+
+# choose_folder PATH: types the folder into the open chooser and confirms it.
+# The chooser opens in GTK's "Recent" view, which cannot confirm a typed
+# folder: alt+Home shows the home folder first.
+choose_folder()
+{
+    xdotool windowactivate --sync "$(folder_chooser)" key --clearmodifiers alt+Home
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+l
+    sleep 0.2
+    xdotool type --delay 10 "$1/"
+    sleep 0.2
+    xdotool key --clearmodifiers Return
+    wait_for "the folder chooser to close" '! folder_chooser >/dev/null' 10
+}
+
+cancel_folder_chooser()
+{
+    xdotool windowactivate --sync "$(folder_chooser)" key --clearmodifiers Escape
+    wait_for "the folder chooser to close" '! folder_chooser >/dev/null' 10
+}
+
+# brightest X Y W H: the brightest grey level (0 to 255) within an area of the latest capture.
+brightest()
+{
+    convert "$CAPTURE" -crop "$3x$4+$1+$2" +repage -colorspace gray -format "%[fx:round(255*maxima)]" info:
+}

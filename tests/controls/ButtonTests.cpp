@@ -1,0 +1,193 @@
+#include "support/MouseInput.h"
+#include "support/TestSupport.h"
+
+#include "controls/CancelButton.h"
+#include "controls/GoButton.h"
+
+namespace
+{
+    enum class Pointer { away, over, pressed, pressedAway };
+
+    const char* describe (Pointer pointer)
+    {
+        switch (pointer)
+        {
+            case Pointer::away:        return "pointer away";
+            case Pointer::over:        return "pointer over";
+            case Pointer::pressed:     return "pressed";
+            case Pointer::pressedAway: return "pressed, pointer dragged away";
+        }
+
+        return "";
+    }
+
+    struct Look
+    {
+        juce::uint32 fill;
+        bool whiteText;
+    };
+
+    const juce::Point<int> windowPosition { 700, 700 };
+    const juce::Point<float> middle { 43.0f, 13.0f };
+
+    /** Puts the pointer in the state, renders the button, then lets the button go. */
+    template <typename Button>
+    juce::Image renderWith (Button& button, Pointer pointer)
+    {
+        const auto over = pointer == Pointer::over || pointer == Pointer::pressed;
+        EXPECT_TRUE (over ? qentest::movePointerOnto (button, middle.toInt())
+                          : qentest::movePointerAway (button));
+
+        const auto pressed = pointer == Pointer::pressed || pointer == Pointer::pressedAway;
+
+        if (pressed)
+            qentest::sendMouse (button, middle, juce::ModifierKeys::leftButtonModifier);
+
+        auto image = qentest::render (button);
+
+        if (pressed)
+            qentest::sendMouse (button, middle);
+
+        return image;
+    }
+
+    void expectLook (const juce::Image& image, Look look, const juce::String& what)
+    {
+        // Inside the rounded corners the fill is plain; the text sits in the middle.
+        EXPECT_EQ (image.getPixelAt (4, 4).getARGB(), look.fill) << what;
+        EXPECT_EQ (image.getPixelAt (image.getWidth() - 5, image.getHeight() - 5).getARGB(), look.fill) << what;
+
+        float brightest = 0.0f, darkest = 1.0f;
+
+        for (int y = 6; y < image.getHeight() - 6; ++y)
+            for (int x = 20; x < image.getWidth() - 20; ++x)
+            {
+                brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+                darkest = juce::jmin (darkest, image.getPixelAt (x, y).getBrightness());
+            }
+
+        if (look.whiteText)
+            EXPECT_GT (brightest, 0.95f) << what;
+        else
+            EXPECT_LT (darkest, 0.05f) << what;
+    }
+
+    class GoButtonTest : public testing::Test
+    {
+    protected:
+        GoButtonTest()             { qentest::showOnDesktop (button, windowPosition); }
+        ~GoButtonTest() override   { setEntries (0); }
+
+        void setEntries (int count)
+        {
+            const juce::ScopedLock sl (button.filesModel->lock);
+            button.filesModel->files.resize ((size_t) count);
+        }
+
+        GoButton button;
+    };
+}
+
+TEST_F (GoButtonTest, ColourFollowsListAndPointer)
+{
+    button.setSize (86, 26);
+
+    struct Case { int entries; Pointer pointer; Look look; };
+
+    const Case cases[] = {
+        { 0, Pointer::away,        { 0xFF222222, false } },
+        { 0, Pointer::over,        { 0xFF222222, false } },
+        { 0, Pointer::pressed,     { 0xFF222222, false } },
+        { 3, Pointer::away,        { 0xFF089019, true } },
+        { 3, Pointer::over,        { 0xFF0CCA23, true } },
+        { 3, Pointer::pressed,     { 0xFF51D961, true } },
+        { 3, Pointer::pressedAway, { 0xFF089019, true } },
+    };
+
+    for (const auto& c : cases)
+    {
+        setEntries (c.entries);
+        expectLook (renderWith (button, c.pointer), c.look,
+                    juce::String (c.entries) + " entries, " + describe (c.pointer));
+    }
+}
+
+TEST_F (GoButtonTest, EmptyListShowsDimmedBlackText)
+{
+    button.setSize (86, 26);
+    const auto image = renderWith (button, Pointer::away);
+
+    // Black at alpha 0xCC over dark grey.
+    float darkest = 1.0f;
+
+    for (int y = 0; y < 26; ++y)
+        for (int x = 0; x < 86; ++x)
+            darkest = juce::jmin (darkest, image.getPixelAt (x, y).getBrightness());
+
+    EXPECT_NEAR (darkest, 0x22 / 255.0f * 0.2f, 0.01f);
+}
+
+TEST (CancelButton, ColourFollowsPointer)
+{
+    CancelButton button;
+    button.setSize (100, 35);
+    qentest::showOnDesktop (button, windowPosition);
+
+    const std::pair<Pointer, juce::uint32> cases[] = {
+        { Pointer::away,        0xFF9E1111 },
+        { Pointer::over,        0xFFDE1919 },
+        { Pointer::pressed,     0xFFE75A5A },
+        { Pointer::pressedAway, 0xFF9E1111 },
+    };
+
+    for (const auto& [pointer, fill] : cases)
+        expectLook (renderWith (button, pointer), { fill, true }, describe (pointer));
+}
+
+//==============================================================================
+template <typename Button>
+class ButtonClick : public testing::Test
+{
+protected:
+    ButtonClick()
+    {
+        button.setSize (86, 26);
+        qentest::showOnDesktop (button, windowPosition);
+        qentest::movePointerAway (button);
+        button.onClick = [this] { ++clicks; };
+    }
+
+    Button button;
+    int clicks = 0;
+};
+
+using Buttons = testing::Types<GoButton, CancelButton>;
+TYPED_TEST_SUITE (ButtonClick, Buttons);
+
+TYPED_TEST (ButtonClick, LeftClickCallsOnClickEvenWithAnEmptyList)
+{
+    qentest::click (this->button, middle, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (this->clicks, 1);
+}
+
+TYPED_TEST (ButtonClick, LeftReleaseAfterDraggingOffStillCalls)
+{
+    qentest::sendMouse (this->button, middle, juce::ModifierKeys::leftButtonModifier);
+    qentest::sendMouse (this->button, { 300.0f, -200.0f }, juce::ModifierKeys::leftButtonModifier);
+    qentest::sendMouse (this->button, { 300.0f, -200.0f });
+    EXPECT_EQ (this->clicks, 1);
+}
+
+TYPED_TEST (ButtonClick, OtherButtonsDoNothing)
+{
+    qentest::click (this->button, middle, juce::ModifierKeys::rightButtonModifier);
+    qentest::click (this->button, middle, juce::ModifierKeys::middleButtonModifier);
+    EXPECT_EQ (this->clicks, 0);
+}
+
+TYPED_TEST (ButtonClick, WithoutCallbackAClickDoesNothing)
+{
+    this->button.onClick = nullptr;
+    qentest::click (this->button, middle, juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ (this->clicks, 0);
+}

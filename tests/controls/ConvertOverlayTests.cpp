@@ -1,0 +1,206 @@
+#include "support/TestSupport.h"
+
+#include "controls/ConvertOverlay.h"
+#include "files/FilesModel.h"
+
+namespace
+{
+    class ConvertOverlayTest : public testing::Test
+    {
+    protected:
+        ConvertOverlayTest()
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+            overlay.setSize (400, 600);
+            converter->filesModel = &filesModel.get();
+        }
+
+        ~ConvertOverlayTest() override
+        {
+            converter->converting = false;
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        }
+
+        void setEntries (int count)
+        {
+            const juce::ScopedLock sl (filesModel->lock);
+            filesModel->files.resize ((size_t) count);
+        }
+
+        qen::QENLaF lookAndFeel;
+        juce::SharedResourcePointer<FilesModel> filesModel;
+        juce::SharedResourcePointer<Converter> converter;
+        ConvertOverlay overlay;
+    };
+
+    /** What the overlay's line of text should look like: the text in the default
+        font, white on the box's grey, within the text area.
+    */
+    juce::Image expectedText (const juce::String& text)
+    {
+        juce::Image image (juce::Image::ARGB, 400, 600, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xE6000000));
+        g.setColour (qen::QENColours::darkGrey);
+        g.fillRect (50, 250, 300, 125);
+        g.setColour (juce::Colours::white);
+        g.drawText (text, juce::Rectangle<float> (60.0f, 260.0f, 280.0f, 80.0f), juce::Justification::centredTop, true);
+        return image;
+    }
+
+    int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        return count;
+    }
+}
+
+TEST_F (ConvertOverlayTest, LayoutOfRingAndButton)
+{
+    struct Case { int height; juce::Rectangle<int> ring, button; };
+
+    const Case cases[] = {
+        { 600, { 50, 270, 300, 55 }, { 150, 325, 100, 35 } },
+        { 601, { 50, 270, 300, 56 }, { 150, 326, 100, 35 } },
+        { 400, { 50, 170, 300, 55 }, { 150, 225, 100, 35 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        overlay.setSize (400, c.height);
+        EXPECT_EQ (overlay.percentDone.getBounds(), c.ring) << c.height;
+        EXPECT_EQ (overlay.cancelButton.getBounds(), c.button) << c.height;
+    }
+}
+
+TEST_F (ConvertOverlayTest, VeilBoxTextAndButtonAt400By600)
+{
+    setEntries (5);
+    converter->fileIndex = 1;
+    overlay.percentDone.progress = 0.5f;
+    const auto image = qentest::render (overlay);
+
+    // The veil around the box; the box from (50, 250) to (350, 375).
+    for (const auto& p : { juce::Point { 10, 10 }, juce::Point { 45, 300 }, juce::Point { 200, 247 },
+                           juce::Point { 200, 378 }, juce::Point { 355, 300 }, juce::Point { 390, 590 } })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), 0xE6000000u) << p.toString();
+
+    for (const auto& p : { juce::Point { 52, 300 }, juce::Point { 200, 251 }, juce::Point { 200, 373 },
+                           juce::Point { 347, 300 }, juce::Point { 100, 340 } })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), 0xFF222222u) << p.toString();
+
+    // The cancel button (150, 325, 100, 35), darkened while the pointer is elsewhere.
+    for (const auto& p : { juce::Point { 153, 328 }, juce::Point { 246, 356 } })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), 0xFF9E1111u) << p.toString();
+
+    EXPECT_EQ (image.getPixelAt (153, 362).getARGB(), 0xFF222222u);
+
+    // The ring centred at (200, 297.5), half done: arc on the right, track on the left.
+    EXPECT_EQ (image.getPixelAt (213, 297).getARGB(), 0xFF1F95E8u);
+    EXPECT_EQ (image.getPixelAt (186, 297).getARGB(), 0xFF444444u);
+
+    // "Converting 2 / 5" at the top of the box; nothing else in its rows.
+    const juce::Rectangle<int> textRows (55, 252, 290, 26);
+    EXPECT_EQ (differingPixels (image, expectedText ("Converting 2 / 5"), textRows), 0);
+    EXPECT_GT (differingPixels (image, expectedText ("Converting 1 / 5"), textRows), 10);
+}
+
+TEST_F (ConvertOverlayTest, FileNumberIsZeroUntilTheFirstFileOpens)
+{
+    setEntries (3);
+    converter->fileIndex = -1;
+    const juce::Rectangle<int> textRows (55, 252, 290, 26);
+
+    EXPECT_EQ (differingPixels (qentest::render (overlay), expectedText ("Converting 0 / 3"), textRows), 0);
+
+    setEntries (0);
+    converter->filesModel = nullptr;
+    EXPECT_EQ (differingPixels (qentest::render (overlay), expectedText ("Converting 0 / 0"), textRows), 0);
+}
+
+TEST_F (ConvertOverlayTest, FileProgressNeverDividesByZero)
+{
+    struct Case { juce::int64 position, length; float expected; };
+
+    const Case cases[] = {
+        { 0, 0, 1.0f },
+        { 0, 100, 0.0f },
+        { 25, 100, 0.25f },
+        { 100, 100, 1.0f },
+        { 3000000000LL, 6000000000LL, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        converter->position = c.position;
+        converter->lengthInSamples = c.length;
+        EXPECT_FLOAT_EQ (overlay.percentDone.getProgress(), c.expected) << c.position << " / " << c.length;
+    }
+}
+
+TEST_F (ConvertOverlayTest, TicksKeepTheRingGoingAndHideWhenTheBatchEnds)
+{
+    converter->converting = true;
+    converter->lengthInSamples = 100;
+    converter->position = 10;
+    overlay.setVisible (true);
+    overlay.startTimer (40);
+
+    ASSERT_TRUE (qentest::pumpUntil ([this] { return overlay.percentDone.progress == 0.1f; }, 1000));
+
+    // At the end of a file the ring hides itself; the overlay's next tick shows it again.
+    converter->position = 100;
+    ASSERT_TRUE (qentest::pumpUntil ([this] { return overlay.percentDone.progress == 1.0f; }, 1000));
+    qentest::pumpMessages (100);
+    EXPECT_TRUE (overlay.percentDone.isVisible());
+    EXPECT_TRUE (overlay.percentDone.isTimerRunning());
+
+    converter->position = 60;
+    ASSERT_TRUE (qentest::pumpUntil ([this] { return overlay.percentDone.progress == 0.6f; }, 1000));
+    EXPECT_TRUE (overlay.isVisible());
+
+    converter->converting = false;
+    EXPECT_TRUE (qentest::pumpUntil ([this] { return ! overlay.isVisible(); }, 200));
+    EXPECT_FALSE (overlay.isTimerRunning());
+}
+
+namespace
+{
+    /** Stands in for the engine on its thread: every slice is a long block. */
+    struct SlowBlocks : public juce::TimeSliceClient
+    {
+        int useTimeSlice() override
+        {
+            ++started;
+            juce::Thread::sleep (150);
+            ++finished;
+            return 0;
+        }
+
+        std::atomic<int> started { 0 }, finished { 0 };
+    };
+}
+
+TEST_F (ConvertOverlayTest, CancelWaitsForTheBlockStopsTheThreadAndHides)
+{
+    SlowBlocks blocks;
+    converter->converting = true;
+    converter->convertThread.startThread();
+    converter->convertThread.addTimeSliceClient (&blocks);
+    overlay.setVisible (true);
+    overlay.startTimer (40);
+
+    ASSERT_TRUE (qentest::pumpUntil ([&blocks] { return blocks.started > 0; }, 2000));
+    overlay.cancelButton.onClick();
+
+    EXPECT_EQ (blocks.finished.load(), blocks.started.load());
+    EXPECT_EQ (converter->convertThread.getNumClients(), 0);
+    EXPECT_FALSE (converter->convertThread.isThreadRunning());
+    EXPECT_FALSE (converter->converting);
+    EXPECT_TRUE (qentest::pumpUntil ([this] { return ! overlay.isVisible(); }, 200));
+}

@@ -1,0 +1,262 @@
+#include "support/MouseInput.h"
+#include "support/TestSupport.h"
+
+#include "conversion/OutputFormat.h"
+
+namespace
+{
+    struct MenuItem
+    {
+        int id;
+        juce::String text;
+        bool ticked, enabled;
+    };
+
+    /** The application's look and feel, noting every menu item it draws. */
+    struct RecordingLookAndFeel : public qen::QENLaF
+    {
+        void drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Rectangle<int>& area, bool isHighlighted,
+                                           const juce::PopupMenu::Item& item, const juce::PopupMenu::Options& options) override
+        {
+            items.push_back ({ item.itemID, item.text, item.isTicked, item.isEnabled });
+            qen::QENLaF::drawPopupMenuItemWithOptions (g, area, isHighlighted, item, options);
+        }
+
+        std::vector<MenuItem> items;
+    };
+
+    const char* const texts[] = {
+        "16 bit WAV", "24 bit WAV", "16 bit AIFF", "24 bit AIFF",
+        "128kbps MP3", "192kbps MP3", "320kbps MP3",
+        "128kbps OGG", "192kbps OGG", "320kbps OGG",
+        "FLAC (low compression)", "FLAC (med compression)", "FLAC (high compression)"
+    };
+
+    class OutputFormatTest : public testing::Test
+    {
+    protected:
+        OutputFormatTest()
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+            selector->setBounds (30, 110, 280, 30);
+        }
+
+        ~OutputFormatTest() override
+        {
+            selector = nullptr;
+            qentest::pumpMessages (200);
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        }
+
+        /** What the user does once the menu is open: the keys pressed in it, or none to dismiss it. */
+        struct MenuAction
+        {
+            int downPresses = 0;    // then return; 0 dismisses with escape
+        };
+
+        /** A left mouse-up on the selector; while the menu is open, notes its items
+            and chooses or dismisses. Returns whether a menu opened.
+        */
+        bool clickAndAnswer (MenuAction action, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+        {
+            lookAndFeel.items.clear();
+            auto opened = std::make_shared<bool> (false);
+
+            juce::MessageManager::callAsync ([this, action, opened]
+            {
+                auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+
+                if (menu == nullptr)
+                    return;
+
+                *opened = true;
+                juce::Image image (juce::Image::ARGB, juce::jmax (1, menu->getWidth()), juce::jmax (1, menu->getHeight()), true);
+                juce::Graphics g (image);
+                menu->paintEntireComponent (g, false);
+
+                for (int i = 0; i < action.downPresses; ++i)
+                    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+
+                menu->keyPressed (juce::KeyPress (action.downPresses > 0 ? juce::KeyPress::returnKey
+                                                                         : juce::KeyPress::escapeKey));
+            });
+
+            selector->mouseUp (qentest::mouseUpEvent (*selector, buttons));
+            qentest::pumpMessages (20);
+            return *opened;
+        }
+
+        RecordingLookAndFeel lookAndFeel;
+        std::unique_ptr<OutputFormat> selector = std::make_unique<OutputFormat>();
+    };
+}
+
+TEST_F (OutputFormatTest, MenuHasTenItemsWithoutTheEncoderAndThirteenWithIt)
+{
+    for (const auto mp3 : { false, true })
+    {
+        selector->mp3Available = mp3;
+        ASSERT_TRUE (clickAndAnswer ({})) << mp3;
+        qentest::pumpMessages (200);
+
+        std::vector<int> expectedIds;
+
+        for (int choice = 0; choice < 13; ++choice)
+            if (mp3 || choice < 4 || choice > 6)
+                expectedIds.push_back (100 + choice);
+
+        ASSERT_EQ (lookAndFeel.items.size(), expectedIds.size()) << mp3;
+
+        for (size_t i = 0; i < expectedIds.size(); ++i)
+        {
+            const auto& item = lookAndFeel.items[i];
+            EXPECT_EQ (item.id, expectedIds[i]);
+            EXPECT_EQ (item.text, texts[item.id - 100]);
+            EXPECT_TRUE (item.enabled);
+            EXPECT_EQ (item.ticked, item.id == 100) << item.text;
+        }
+    }
+}
+
+TEST_F (OutputFormatTest, ChoosingAnItemKeepsItAndTicksItNextTime)
+{
+    selector->mp3Available = true;
+
+    struct Step { int downPresses; int expectedChoice; };
+
+    // Down from the top: the first press highlights the first item.
+    const Step steps[] = {
+        { 9, 8 },      // "192kbps OGG"
+        { 0, 8 },      // dismissed: kept
+        { 13, 12 },    // "FLAC (high compression)"
+        { 1, 0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        const auto before = selector->selectedChoice;
+        ASSERT_TRUE (clickAndAnswer ({ step.downPresses }));
+        EXPECT_EQ (selector->selectedChoice, step.expectedChoice);
+
+        const auto ticked = std::count_if (lookAndFeel.items.begin(), lookAndFeel.items.end(),
+                                           [] (const MenuItem& item) { return item.ticked; });
+        EXPECT_EQ (ticked, 1);
+
+        for (const auto& item : lookAndFeel.items)
+            if (item.ticked)
+                EXPECT_EQ (item.id, 100 + before);
+
+        qentest::pumpMessages (200);
+    }
+}
+
+TEST_F (OutputFormatTest, WithoutTheEncoderTheItemsAfterAiffAreOgg)
+{
+    ASSERT_TRUE (clickAndAnswer ({ 5 }));
+    EXPECT_EQ (selector->selectedChoice, 7);
+}
+
+TEST_F (OutputFormatTest, ASecondClickWithin150MillisecondsDoesNothing)
+{
+    ASSERT_TRUE (clickAndAnswer ({}));
+    EXPECT_TRUE (selector->menuShowing);
+    EXPECT_FALSE (clickAndAnswer ({}));
+
+    ASSERT_TRUE (qentest::pumpUntil ([this] { return ! selector->menuShowing; }, 1000));
+    EXPECT_TRUE (clickAndAnswer ({}));
+}
+
+TEST_F (OutputFormatTest, RightClickAndDisabledSelectorDoNothing)
+{
+    EXPECT_FALSE (clickAndAnswer ({}, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_FALSE (clickAndAnswer ({}, juce::ModifierKeys::middleButtonModifier));
+
+    juce::Component parent;
+    parent.addAndMakeVisible (*selector);
+    parent.setEnabled (false);
+    EXPECT_FALSE (clickAndAnswer ({}));
+    EXPECT_FALSE (selector->menuShowing);
+
+    parent.setEnabled (true);
+    EXPECT_TRUE (clickAndAnswer ({}));
+    parent.removeChildComponent (selector.get());
+}
+
+TEST_F (OutputFormatTest, DelayedResetLeavesADestroyedSelectorAlone)
+{
+    ASSERT_TRUE (clickAndAnswer ({ 2 }));
+    selector = nullptr;
+    qentest::pumpMessages (300);
+}
+
+//==============================================================================
+TEST_F (OutputFormatTest, ClickableWidthEndsJustPastTheArrow)
+{
+    EXPECT_EQ (selector->clickableWidth, 1000);
+    EXPECT_TRUE (selector->hitTest (999, 15));
+
+    for (const auto choice : { 0, 6, 9 })
+    {
+        selector->selectedChoice = choice;
+        const auto image = qentest::render (*selector);
+
+        // The arrow is white, 10 wide at y 11; its right end is 2 short of the clickable width.
+        int arrowRight = -1;
+
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, 12).getBrightness() > 0.5f)
+                arrowRight = x;
+
+        EXPECT_GE (selector->clickableWidth - arrowRight, 1) << texts[choice];
+        EXPECT_LE (selector->clickableWidth - arrowRight, 3) << texts[choice];
+        EXPECT_TRUE (selector->hitTest (selector->clickableWidth - 1, 0));
+        EXPECT_FALSE (selector->hitTest (selector->clickableWidth, 15));
+
+        // The window sends clicks right of it to whatever lies behind the selector.
+        juce::Component parent;
+        parent.setSize (400, 200);
+        parent.setVisible (true);
+        parent.addAndMakeVisible (*selector);
+        EXPECT_EQ (parent.getComponentAt (30 + selector->clickableWidth - 1, 120), selector.get());
+        EXPECT_EQ (parent.getComponentAt (30 + selector->clickableWidth, 120), &parent);
+        parent.removeChildComponent (selector.get());
+    }
+}
+
+TEST_F (OutputFormatTest, PaintsLabelChoiceAndArrow)
+{
+    selector->selectedChoice = 9;
+    const auto image = qentest::render (*selector);
+
+    const auto whiteIn = [&image] (juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+
+        return count;
+    };
+
+    const auto textWidth = (int) std::ceil (qen::Fonts::SpartanMB::regular.withPointHeight (13.0f)
+                                                .getStringWidthFloat ("320kbps OGG"));
+    const auto arrowLeft = 100 + textWidth + 4;
+
+    EXPECT_GT (whiteIn ({ 5, 5, 90, 20 }), 50);                        // "Convert to:"
+    EXPECT_GT (whiteIn ({ 100, 5, textWidth, 20 }), 50);               // the choice
+    EXPECT_EQ (whiteIn ({ 100 + textWidth + 1, 0, 2, 30 }), 0);        // the gap
+    EXPECT_EQ (whiteIn ({ arrowLeft + 4, 12, 2, 5 }), 10);             // the arrow's middle
+    EXPECT_EQ (whiteIn ({ arrowLeft, 0, 12, 10 }), 0);                 // nothing above it
+    EXPECT_EQ (whiteIn ({ arrowLeft, 20, 12, 10 }), 0);                // nor below
+}
+
+TEST_F (OutputFormatTest, NarrowSelectorPutsTheArrowBeyondItsEdge)
+{
+    selector->setSize (80, 30);
+    qentest::render (*selector);
+
+    const auto textWidth = std::ceil (qen::Fonts::SpartanMB::regular.withPointHeight (13.0f)
+                                          .getStringWidthFloat ("16 bit WAV"));
+    EXPECT_EQ (selector->clickableWidth, (int) (80.0f + textWidth + 16.0f));
+}
