@@ -1,4 +1,4 @@
-#include "ConversionTestSupport.h"
+#include "support/ConversionTestSupport.h"
 
 using namespace qentest;
 

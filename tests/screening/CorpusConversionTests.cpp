@@ -1,0 +1,139 @@
+#include "conversion/DestinationWriter.h"
+#include "screening/CorpusEntry.h"
+#include "screening/Deadline.h"
+#include "support/ConversionTestSupport.h"
+
+#include <optional>
+
+using namespace qentest;
+
+namespace
+{
+    /** The corpus entries in the order the file list holds their files. */
+    std::vector<CorpusEntry> inListOrder (const std::vector<CorpusEntry>& entries, FilesModel& model)
+    {
+        std::vector<CorpusEntry> ordered;
+
+        for (int i = 0; i < model.size(); ++i)
+        {
+            const auto file = model.getEntry (i).file;
+            ordered.push_back (*std::find_if (entries.begin(), entries.end(), [&] (auto& e) { return e.file == file; }));
+        }
+
+        return ordered;
+    }
+
+    /** The output each readable entry must give: the engine names them in list order, taking the first free name. */
+    std::map<juce::String, CorpusEntry> expectedOutputs (const std::vector<CorpusEntry>& ordered, const juce::String& extension)
+    {
+        std::map<juce::String, CorpusEntry> outputs;
+
+        for (const auto& entry : ordered)
+        {
+            if (! entry.readable)
+                continue;
+
+            auto name = DestinationWriter::getCandidateName (entry.file.getFileNameWithoutExtension(), extension, 0);
+
+            for (int index = 1; outputs.count ("./" + name) > 0; ++index)
+                name = DestinationWriter::getCandidateName (entry.file.getFileNameWithoutExtension(), extension, index);
+
+            outputs["./" + name] = entry;
+        }
+
+        return outputs;
+    }
+
+    /** Pumps messages until the batch ends; the engine may spend at most secondsPerFile on any one file. */
+    void waitForTheBatch (Batch& batch, int secondsPerFile)
+    {
+        std::optional<Deadline> deadline;
+        int watched = -2;
+
+        while (! batch.waitUntilFinished (20))
+        {
+            const int index = batch.converter.fileIndex;
+
+            if (index != watched)
+            {
+                watched = index;
+                deadline.reset();
+                deadline.emplace ("converting " + batch.model->getEntry (index).file.getFullPathName(), secondsPerFile);
+            }
+        }
+    }
+
+    class CorpusConversion : public testing::TestWithParam<int> {};
+}
+
+// The whole corpus dropped on the real file list and converted by the engine on
+// its own thread: unreadable files give nothing and the batch goes on; every
+// readable one gives an output of the length the corpus expects, never more
+// audio than the file holds; the corpus itself is left as it was.
+TEST_P (CorpusConversion, ReadableFilesConvertToTheAudioTheyHoldAndTheOthersAreSkipped)
+{
+    const auto entries = CorpusEntry::loadAll();
+    ASSERT_GT (entries.size(), 50u);
+
+    const juce::File corpus (QEN_CORPUS_FOLDER);
+    const auto corpusBefore = hashFolder (corpus);
+    const TemporaryFolder destination;
+    Batch batch;
+    juce::StringArray paths;
+
+    for (const auto& entry : entries)
+        paths.add (entry.file.getFullPathName());
+
+    batch.model->addFiles (paths);
+    ASSERT_TRUE (pumpUntil ([&] { return batch.model->isReadingFinished(); }, 120000));
+    ASSERT_EQ (batch.model->size(), (int) entries.size());
+
+    const auto choice = GetParam();
+    const auto outputs = expectedOutputs (inListOrder (entries, *batch.model), choice == wav16 ? "wav" : "flac");
+
+    batch.start (destination.folder, choice);
+    waitForTheBatch (batch, 30);
+    EXPECT_TRUE (batch.model->isEmpty());
+
+    const auto written = hashFolder (destination.folder);
+    std::set<juce::String> writtenNames, expectedNames;
+
+    for (const auto& output : written)
+        writtenNames.insert (output.first);
+
+    for (const auto& output : outputs)
+        expectedNames.insert (output.first);
+
+    EXPECT_TRUE (writtenNames == expectedNames) << "one output for each readable file, none for the others";
+
+    juce::Array<juce::File> files;
+
+    for (const auto& output : outputs)
+        files.add (destination.getChildFile (output.first));
+
+    const auto infos = probe (files);
+    auto info = infos.begin();
+
+    for (const auto& [name, entry] : outputs)
+    {
+        SCOPED_TRACE (entry.name.toStdString());
+        EXPECT_EQ (info->channels, 2);
+        EXPECT_EQ (info->rate, entry.rate);
+        EXPECT_LE (std::abs (info->frames - entry.frames), entry.tolerance) << info->frames << " frames";
+        ++info;
+    }
+
+    if (choice != wav16)
+    {
+        juce::String list;
+
+        for (const auto& file : files)
+            list << " " << quoted (file.getFullPathName());
+
+        EXPECT_EQ (runCommand ("flac -t -s" + list).exitCode, 0) << "every output decodes whole";
+    }
+
+    EXPECT_EQ (hashFolder (corpus), corpusBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P (Outputs, CorpusConversion, testing::Values (wav16, flacLow));
