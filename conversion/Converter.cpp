@@ -94,7 +94,16 @@ int Converter::convertBlock()
     if (! reader->read (&buffer, 0, numFrames, position, true, true))
         buffer.clear (0, numFrames);
 
-    ExactBlockWriter::write (*writer, buffer, numFrames);
+    // An output that cannot take the block (its disk is full, say) is given up:
+    // deleting its writer removes the unfinished file, and the batch goes on
+    // with the next file, for which the space may suffice.
+    if (! ExactBlockWriter::write (*writer, buffer, numFrames))
+    {
+        writer = nullptr;
+        position = lengthInSamples.load();
+        return pauseAfterBlock;
+    }
+
     position += numFrames;
     return pauseAfterBlock;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 NewFileOutputStream::NewFileOutputStream (const juce::File& fileToCreate)
@@ -22,6 +23,10 @@ NewFileOutputStream::~NewFileOutputStream()
         return;
 
     writeBuffer();
+
+    if (failed)
+        removeUnfinishedFile();
+
     ::close (handle);
 }
 
@@ -100,4 +105,15 @@ bool NewFileOutputStream::writeToFile (const char* data, size_t numBytes)
     }
 
     return true;
+}
+
+void NewFileOutputStream::removeUnfinishedFile()
+{
+    // Only while the name still leads to the file this stream created: whatever
+    // has been put in its place since is left alone.
+    struct stat created, named;
+
+    if (::fstat (handle, &created) == 0 && ::lstat (file.getFullPathName().toRawUTF8(), &named) == 0
+        && created.st_dev == named.st_dev && created.st_ino == named.st_ino)
+        ::unlink (file.getFullPathName().toRawUTF8());
 }

@@ -9,6 +9,9 @@
     while it is being created, and it does not follow a symbolic link.
     Unlike juce::FileOutputStream, flush() hands the buffer to the system
     without forcing it to the disk.
+
+    Once a write has failed (the disk is full, say) the file is unfinished, its
+    header never completed: the stream removes it when it is deleted.
 */
 class NewFileOutputStream : public juce::OutputStream
 {
@@ -34,6 +37,7 @@ public:
 private:
     bool writeBuffer();
     bool writeToFile (const char* data, size_t numBytes);
+    void removeUnfinishedFile();
 
     const juce::File file;
     int handle = -1;
