@@ -3,6 +3,8 @@
 
 #include "conversion/OutputFormat.h"
 
+#include <set>
+
 namespace
 {
     struct MenuItem
@@ -138,13 +140,14 @@ TEST_F (OutputFormatTest, ChoosingAnItemKeepsItAndTicksItNextTime)
         ASSERT_TRUE (clickAndAnswer ({ step.downPresses }));
         EXPECT_EQ (selector->selectedChoice, step.expectedChoice);
 
-        const auto ticked = std::count_if (lookAndFeel.items.begin(), lookAndFeel.items.end(),
-                                           [] (const MenuItem& item) { return item.ticked; });
-        EXPECT_EQ (ticked, 1);
+        // The menu's own window may paint it too, so an item can be noted twice.
+        std::set<int> ticked;
 
         for (const auto& item : lookAndFeel.items)
             if (item.ticked)
-                EXPECT_EQ (item.id, 100 + before);
+                ticked.insert (item.id);
+
+        EXPECT_EQ (ticked, std::set<int> { 100 + before });
 
         qentest::pumpMessages (200);
     }
