@@ -6,11 +6,24 @@ bool ExactBlockWriter::write (juce::AudioFormatWriter& writer, juce::AudioBuffer
         return writer.writeFromAudioSampleBuffer (block, 0, numFrames);
 
     auto* const* channels = block.getArrayOfWritePointers();
+    std::vector<const int*> slice ((size_t) block.getNumChannels());
 
     for (int channel = 0; channel < block.getNumChannels(); ++channel)
         toIntegers (channels[channel], reinterpret_cast<int*> (channels[channel]), numFrames);
 
-    return writer.write (const_cast<const int**> (reinterpret_cast<int* const*> (channels)), numFrames);
+    // Handed over in slices, as JUCE's float path does: libvorbis moves everything
+    // it holds unencoded after each packet it takes, so a whole block at once
+    // would be copied over and over.
+    for (int start = 0; start < numFrames; start += framesPerWrite)
+    {
+        for (size_t channel = 0; channel < slice.size(); ++channel)
+            slice[channel] = reinterpret_cast<const int*> (channels[channel]) + start;
+
+        if (! writer.write (slice.data(), juce::jmin (framesPerWrite, numFrames - start)))
+            return false;
+    }
+
+    return true;
 }
 
 void ExactBlockWriter::toIntegers (const float* source, int* destination, int numSamples)

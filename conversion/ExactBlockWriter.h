@@ -6,7 +6,7 @@
     by which JUCE's readers turn integers into floats, so that integer samples
     come out exactly as they were read. JUCE's writeFromAudioSampleBuffer scales
     by 2^31 - 1 instead, which takes one step off every positive sample above
-    half scale, and hands the writer 2048 frames at a time.
+    half scale.
 */
 class ExactBlockWriter
 {
@@ -20,4 +20,7 @@ public:
         not-a-number becomes 0. Source and destination may be the same memory.
     */
     static void toIntegers (const float* source, int* destination, int numSamples);
+
+    /** The most frames handed to the writer in one call. */
+    static constexpr int framesPerWrite = 4096;
 };
