@@ -8,18 +8,21 @@ bool ExactBlockWriter::write (juce::AudioFormatWriter& writer, juce::AudioBuffer
     auto* const* channels = block.getArrayOfWritePointers();
     std::vector<const int*> slice ((size_t) block.getNumChannels());
 
-    for (int channel = 0; channel < block.getNumChannels(); ++channel)
-        toIntegers (channels[channel], reinterpret_cast<int*> (channels[channel]), numFrames);
-
-    // Handed over in slices, as JUCE's float path does: libvorbis moves everything
-    // it holds unencoded after each packet it takes, so a whole block at once
-    // would be copied over and over.
+    // Turned into integers and handed over a slice at a time: the slice is still
+    // in the cache when the writer reads it, and libvorbis, which moves everything
+    // it holds unencoded after each packet it takes, is never given a whole block.
     for (int start = 0; start < numFrames; start += framesPerWrite)
     {
-        for (size_t channel = 0; channel < slice.size(); ++channel)
-            slice[channel] = reinterpret_cast<const int*> (channels[channel]) + start;
+        const auto length = juce::jmin (framesPerWrite, numFrames - start);
 
-        if (! writer.write (slice.data(), juce::jmin (framesPerWrite, numFrames - start)))
+        for (size_t channel = 0; channel < slice.size(); ++channel)
+        {
+            auto* samples = channels[channel] + start;
+            toIntegers (samples, reinterpret_cast<int*> (samples), length);
+            slice[channel] = reinterpret_cast<const int*> (samples);
+        }
+
+        if (! writer.write (slice.data(), length))
             return false;
     }
 
