@@ -1,5 +1,9 @@
 #include "conversion/ExactBlockWriter.h"
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 bool ExactBlockWriter::write (juce::AudioFormatWriter& writer, juce::AudioBuffer<float>& block, int numFrames)
 {
     if (writer.isFloatingPoint())
@@ -31,13 +35,30 @@ bool ExactBlockWriter::write (juce::AudioFormatWriter& writer, juce::AudioBuffer
 
 void ExactBlockWriter::toIntegers (const float* source, int* destination, int numSamples)
 {
-    // Written so that the compiler turns it into vector instructions. Full scale
-    // saturates at the largest float below 2^31, which every output of up to 24
-    // bits writes as its own full scale.
+    // Full scale saturates at the largest float below 2^31, which every output of
+    // up to 24 bits writes as its own full scale.
     constexpr float scale = 2147483648.0f;
     constexpr float largestBelowScale = 2147483520.0f;
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+   #if JUCE_USE_SSE_INTRINSICS
+    // Four at a time: the compiler does not turn the loop below into vector
+    // minimum and maximum instructions by itself, and this conversion is a
+    // large part of the time a lossless output takes.
+    const auto vectorScale = _mm_set1_ps (scale);
+    const auto lowest = _mm_set1_ps (-scale);
+    const auto highest = _mm_set1_ps (largestBelowScale);
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto scaled = _mm_mul_ps (_mm_loadu_ps (source + i), vectorScale);
+        const auto isNumber = _mm_castps_si128 (_mm_cmpord_ps (scaled, scaled));
+        const auto clamped = _mm_min_ps (_mm_max_ps (scaled, lowest), highest);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + i), _mm_and_si128 (_mm_cvttps_epi32 (clamped), isNumber));
+    }
+   #endif
+
+    for (; i < numSamples; ++i)
     {
         const auto scaled = source[i] * scale;
         const auto clamped = std::min (std::max (scaled, -scale), largestBelowScale);
