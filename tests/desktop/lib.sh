@@ -167,3 +167,238 @@ brightest()
 {
     convert "$CAPTURE" -crop "$3x$4+$1+$2" +repage -colorspace gray -format "%[fx:round(255*maxima)]" info:
 }
+
+# capture_screen NAME: saves the screen around the application's window,
+# frame, popup menus and tooltips included, as NAME.png among the screenshots.
+capture_screen()
+{
+    local geometry
+    geometry=$(xwininfo -id "$(app_window)" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+                                               END { printf "440x680+%d+%d", x - 20, y - 40 }')
+    import -window root -crop "$geometry" +repage "$SHOTS/$1.png"
+    echo "screenshot: $SHOTS/$1.png"
+}
+
+# ocr X Y W H [TESSERACT OPTIONS]: the line of white text on a dark ground
+# in an area of the latest capture, read at a few scales (small text reads
+# differently at each), one reading a line. OCR_SCALES can name the scales.
+ocr()
+{
+    local area="$3x$4+$1+$2" scale
+    shift 4
+    for scale in ${OCR_SCALES:-300 400 600}; do
+        convert "$CAPTURE" -crop "$area" +repage -colorspace gray -negate -resize "$scale%" \
+                -bordercolor white -border 20 "$WORK/ocr.png"
+        tesseract "$WORK/ocr.png" - --psm 7 "$@" 2>/dev/null | head -n1
+    done
+}
+
+# reads TEXT X Y W H [TESSERACT OPTIONS]: whether the area reads as TEXT
+# (spaces aside) at one of the scales. A lone dash, which the text recognition
+# often misses, is checked by its shape: the only light pixels form a short line.
+reads()
+{
+    local text=$1 scale
+    shift
+    if [ "$text" = - ]; then
+        convert "$CAPTURE" -crop "$3x$4+$1+$2" +repage -colorspace gray -threshold 50% -format '%@' info: |
+            awk -F '[x+]' '{ exit !($1 >= 3 && $1 <= 8 && $2 <= 2) }'
+        return
+    fi
+    for scale in 300 400 600; do
+        [ "$(OCR_SCALES=$scale ocr "$@" | tr -d ' ')" = "$(tr -d ' ' <<<"$text")" ] && return 0
+    done
+    return 1
+}
+
+# reads_like PATTERN X Y W H [TESSERACT OPTIONS]: whether the area's text
+# matches the extended regular expression at one of the scales, spaces aside
+# in both.
+reads_like()
+{
+    local pattern=$1 scale
+    shift
+    for scale in 300 400 600; do
+        OCR_SCALES=$scale ocr "$@" | tr -d ' ' | grep -Eiq -- "${pattern// /}" && return 0
+    done
+    return 1
+}
+
+# Table rows are 22 high below the header, which ends at y 171; the columns
+# are Filename 0, Type 170, Size 210, Length 260, Depth 310 and Rate 350 to 390.
+row_top()   { echo $((171 + 22 * $1)); }
+
+# table_rows: the number of rows of the latest capture that show a file name.
+table_rows()
+{
+    local rows=0
+    while [ "$rows" -lt 19 ] && [ "$(brightest 0 "$(( $(row_top "$rows") + 3 ))" 160 16)" -gt 200 ]; do
+        rows=$((rows + 1))
+    done
+    echo "$rows"
+}
+
+# expect_row ROW NAME_PART TYPE LENGTH DEPTH RATE: the row of the latest
+# capture shows a file name containing NAME_PART (ASCII: the text recognition
+# reads accented letters loosely) and these properties. The narrow Rate column
+# shows only the start of the rate: its digits up to the first dot or "k" are read.
+expect_row()
+{
+    local y
+    y=$(row_top "$1")
+    reads_like "$2" 0 "$y" 170 22 || fail "row $1 does not show \"$2\": $(ocr 0 "$y" 170 22 | head -n1)"
+    reads "$3" 170 "$y" 40 22 -c tessedit_char_whitelist=WAVIFLCMP3OG- || fail "row $1: type is not $3"
+    reads "$4" 260 "$y" 50 22 -c tessedit_char_whitelist=0123456789.ms- || fail "row $1: length is not $4"
+    reads "$5" 310 "$y" 40 22 -c tessedit_char_whitelist=0123456789- || fail "row $1: depth is not $5"
+    reads "${6%%[.k]*}" 351 "$y" 22 22 -c tessedit_char_whitelist=0123456789- || fail "row $1: rate is not $6"
+}
+
+# The popup menu the application shows, once it is on screen.
+popup_menu()
+{
+    xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -n1 | grep .
+}
+
+# open_menu X Y BUTTON: clicks the window at X Y with BUTTON until a popup
+# menu shows. The first click after a menu closed sometimes goes unanswered.
+open_menu()
+{
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool mousemove --window "$(app_window)" "$1" "$2" sleep 0.2 click "$3"
+        for _ in $(seq 15); do
+            popup_menu >/dev/null && { sleep 0.3; return 0; }
+            sleep 0.1
+        done
+        echo "no menu after click $attempt at $1 $2"
+    done
+    fail "no menu after clicking at $1 $2"
+}
+
+# menu_items: the screen y of the middle of each item of the open menu, top
+# to bottom: the bands of rows where dark text lies on the light menu.
+menu_items()
+{
+    local menu top
+    menu=$(popup_menu) || fail "no menu open"
+    top=$(xwininfo -id "$menu" | awk '/Absolute upper-left Y/ { print $4 }')
+    import -window "$menu" "$WORK/menu.png"
+    convert "$WORK/menu.png" -colorspace gray -threshold 40% -scale '1x!' -depth 8 gray:- | od -An -tu1 -v |
+        tr -s ' ' '\n' | grep . |
+        awk -v top="$top" 'BEGIN { start = -1 }
+                           { y = NR - 1 }
+                           $1 < 248 && start < 0 { start = y }
+                           $1 >= 248 && start >= 0 { if (y - start >= 4) print top + int ((start + y - 1) / 2); start = -1 }'
+}
+
+# menu_item_ticked Y: whether the item around screen y Y of the open menu has a tick at its left.
+menu_item_ticked()
+{
+    local menu top
+    menu=$(popup_menu) || fail "no menu open"
+    top=$(xwininfo -id "$menu" | awk '/Absolute upper-left Y/ { print $4 }')
+    [ "$(convert "$WORK/menu.png" -crop "14x14+4+$(($1 - top - 7))" +repage -colorspace gray \
+         -format '%[fx:round(255*minima)]' info:)" -lt 60 ]
+}
+
+# choose_menu_item INDEX COUNT: clicks item INDEX (from 0) of the open menu,
+# which must show COUNT items, and waits for the menu to close.
+choose_menu_item()
+{
+    local items menu x
+    mapfile -t items < <(menu_items)
+    [ "${#items[@]}" -eq "$2" ] || fail "the menu shows ${#items[@]} items, expected $2"
+    menu=$(popup_menu)
+    x=$(xwininfo -id "$menu" | awk '/Absolute upper-left X/ { x = $4 } /Width:/ { w = $2 } END { print x + int (w / 2) }')
+    xdotool mousemove "$x" "${items[$1]}" sleep 0.3 click 1
+    wait_for "the menu to close" '! popup_menu >/dev/null' 10
+    sleep 0.3
+}
+
+# The output choices, in the selector's order; the MP3 ones only with the encoder.
+output_choices()
+{
+    printf '%s\n' "16 bit WAV" "24 bit WAV" "16 bit AIFF" "24 bit AIFF"
+    [ -e /usr/local/bin/lame ] && printf '%s\n' "128kbps MP3" "192kbps MP3" "320kbps MP3"
+    printf '%s\n' "128kbps OGG" "192kbps OGG" "320kbps OGG" \
+                  "FLAC (low compression)" "FLAC (med compression)" "FLAC (high compression)"
+}
+
+# choose_output TEXT: picks the output choice TEXT in the selector's popup
+# menu, then checks that the selector shows it and that the menu ticks it.
+# "Convert to:" overlaps the choice's first letters: the check reads the rest.
+choose_output()
+{
+    local choices index
+    mapfile -t choices < <(output_choices)
+    for index in "${!choices[@]}"; do
+        [ "${choices[$index]}" = "$1" ] && break
+    done
+    [ "${choices[$index]}" = "$1" ] || fail "no output choice \"$1\""
+
+    open_menu 150 125 1
+    capture_screen "menu-for-$(tr -c 'A-Za-z0-9\n' - <<<"$1")"
+    choose_menu_item "$index" "${#choices[@]}"
+
+    capture "chose-$(tr -c 'A-Za-z0-9\n' - <<<"$1")"
+    selector_shows "$1" || fail "the selector does not show \"$1\": $(ocr 137 110 173 30 | head -n1)"
+
+    local items
+    open_menu 150 125 1
+    mapfile -t items < <(menu_items)
+    menu_item_ticked "${items[$index]}" || fail "the menu does not tick \"$1\""
+    xdotool key Escape
+    wait_for "the menu to close" '! popup_menu >/dev/null' 10
+}
+
+# selector_shows TEXT: whether the latest capture's selector reads as TEXT
+# after its first letter (under "Convert to:"), its arrow aside.
+selector_shows()
+{
+    local expected reading
+    expected=$(tr -cd 'A-Za-z0-9' <<<"$1")
+    while read -r reading; do
+        reading=$(sed 's/ [^ ]$//' <<<"$reading" | tr -cd 'A-Za-z0-9' | cut -c2-)
+        [ "${#reading}" -ge 5 ] && [[ "$expected" == *"$reading"* ]] && return 0
+    done < <(ocr 137 110 173 30)
+    return 1
+}
+
+# row_menu ROW ITEM: chooses ITEM ("Remove" or "Clear all") in the menu of a table row.
+row_menu()
+{
+    open_menu 80 "$(( $(row_top "$1") + 11 ))" 3
+    capture_screen "row-$1-menu"
+    case "$2" in
+        Remove)      choose_menu_item 0 2 ;;
+        "Clear all") choose_menu_item 1 2 ;;
+        *)           fail "no row menu item \"$2\"" ;;
+    esac
+}
+
+# drop PATHS...: drags the paths from outside onto the window's middle and drops them.
+drop()
+{
+    "$QEN_TEST_TOOLS/xdnd_drag" "$(app_window)" 200 300 "$@" >/dev/null || fail "the drop of $*"
+}
+
+# The box of the conversion overlay shows "Converting N / M" at y 260 to 280.
+overlay_text() { ocr 60 258 280 24; }
+
+# length_text FILE: the play length an independent decoder finds, as the table shows it.
+length_text() { printf '%.1fs' "$(soxi -D "$1")"; }
+
+# same_audio SOURCE OUTPUT: whether OUTPUT holds SOURCE's samples exactly, a
+# mono source on both channels.
+same_audio()
+{
+    local remix=()
+    [ "$(soxi -c "$1")" = 1 ] && remix=(remix 1 1)
+    cmp -s <(sox "$1" -t s32 - "${remix[@]}") <(sox "$2" -t s32 -)
+}
+
+# wait_for_batch NAME: waits for the conversion overlay to go, captures NAME.
+wait_for_batch()
+{
+    wait_for "the batch to end" 'capture "$1" >/dev/null && is_white 390 107' "${2:-120}"
+}
