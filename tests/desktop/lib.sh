@@ -106,7 +106,9 @@ expect_exit()
 capture()
 {
     CAPTURE="$SHOTS/$1.png"
-    import -window "$(app_window)" "$CAPTURE"
+    app_window >/dev/null || { echo "the window is not found at once: $(xwininfo -root -tree | grep -c qenConverter)"; \
+                               wait_for "the window" 'app_window >/dev/null' 10; }
+    timeout 20 import -window "$(app_window)" "$CAPTURE"
     echo "screenshot: $CAPTURE"
 }
 
@@ -253,6 +255,13 @@ expect_row()
     reads "${6%%[.k]*}" 351 "$y" 22 22 -c tessedit_char_whitelist=0123456789- || fail "row $1: rate is not $6"
 }
 
+# click BUTTON: presses and releases a mouse button as a hand does. The popup
+# menus follow the buttons by polling, which can miss an instant click.
+click()
+{
+    xdotool mousedown "$1" sleep 0.1 mouseup "$1"
+}
+
 # The popup menu the application shows, once it is on screen.
 popup_menu()
 {
@@ -265,7 +274,8 @@ open_menu()
 {
     local attempt
     for attempt in 1 2 3; do
-        xdotool mousemove --window "$(app_window)" "$1" "$2" sleep 0.2 click "$3"
+        xdotool mousemove --window "$(app_window)" "$1" "$2" sleep 0.2
+        click "$3"
         for _ in $(seq 15); do
             popup_menu >/dev/null && { sleep 0.3; return 0; }
             sleep 0.1
@@ -310,7 +320,8 @@ choose_menu_item()
     [ "${#items[@]}" -eq "$2" ] || fail "the menu shows ${#items[@]} items, expected $2"
     menu=$(popup_menu)
     x=$(xwininfo -id "$menu" | awk '/Absolute upper-left X/ { x = $4 } /Width:/ { w = $2 } END { print x + int (w / 2) }')
-    xdotool mousemove "$x" "${items[$1]}" sleep 0.3 click 1
+    xdotool mousemove "$x" "${items[$1]}" sleep 0.3
+    click 1
     wait_for "the menu to close" '! popup_menu >/dev/null' 10
     sleep 0.3
 }
@@ -352,13 +363,14 @@ choose_output()
 }
 
 # selector_shows TEXT: whether the latest capture's selector reads as TEXT
-# after its first letter (under "Convert to:"), its arrow aside.
+# after its first letter (under "Convert to:"), its arrow aside; letters the
+# text recognition takes for digits count as those digits.
 selector_shows()
 {
     local expected reading
-    expected=$(tr -cd 'A-Za-z0-9' <<<"$1")
+    expected=$(tr -cd 'A-Za-z0-9' <<<"$1" | tr 'OoIl' '0011')
     while read -r reading; do
-        reading=$(sed 's/ [^ ]$//' <<<"$reading" | tr -cd 'A-Za-z0-9' | cut -c2-)
+        reading=$(sed 's/ [^ ]$//' <<<"$reading" | tr -cd 'A-Za-z0-9' | tr 'OoIl' '0011' | cut -c2-)
         [ "${#reading}" -ge 5 ] && [[ "$expected" == *"$reading"* ]] && return 0
     done < <(ocr 137 110 173 30)
     return 1
@@ -400,5 +412,6 @@ same_audio()
 # wait_for_batch NAME: waits for the conversion overlay to go, captures NAME.
 wait_for_batch()
 {
-    wait_for "the batch to end" 'capture "$1" >/dev/null && is_white 390 107' "${2:-120}"
+    BATCH_SHOT=$1
+    wait_for "the batch to end" 'capture "$BATCH_SHOT" >/dev/null && is_white 390 107' "${2:-120}"
 }
