@@ -3,6 +3,7 @@
 # Source it with the application's path as $1.
 
 set -euo pipefail
+[ -n "${QEN_TRACE:-}" ] && set -x
 
 APP="$1"
 SHOTS="${QEN_SCREENSHOTS:-$(mktemp -d)}/$(basename "$0" .sh)"
@@ -20,9 +21,15 @@ cleanup()
 }
 trap cleanup EXIT
 
+# fail MESSAGE: ends the test, leaving the whole screen as failure.png and
+# showing what the window manager and the application printed.
 fail()
 {
     echo "FAIL: $*" >&2
+    tail -n 20 "$WORK/openbox.log" "$WORK/app.log" 2>/dev/null >&2 || true
+    if [ -n "${DISPLAY:-}" ] && timeout 10 import -window root "$SHOTS/failure.png" 2>/dev/null; then
+        echo "screenshot: $SHOTS/failure.png" >&2
+    fi
     exit 1
 }
 
@@ -40,7 +47,7 @@ start_display()
     [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
 
     if [ -z "${NO_WM:-}" ]; then
-        openbox --sm-disable >/dev/null 2>&1 &
+        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
         BACKGROUND_PIDS+=($!)
         wait_for "openbox" 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
     fi
@@ -64,14 +71,25 @@ start_app()
     wait_for "the window" 'app_window >/dev/null'
 }
 
-# The id of the application's mapped top-level window.
-app_window()
+# find_window TITLE: the id of a mapped window titled TITLE exactly. A search
+# can come back empty when another window vanishes while it runs (a menu, a
+# tooltip, the chooser): it is tried a few times.
+find_window()
 {
-    xdotool search --onlyvisible --name '^qenConverter$' 2>/dev/null | head -n1 | grep .
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep . && return 0
+        sleep 0.05
+    done
+    return 1
 }
+
+# The id of the application's top-level window.
+app_window() { find_window qenConverter; }
 
 window_count()
 {
+    app_window >/dev/null || { echo 0; return; }
     xdotool search --onlyvisible --name '^qenConverter$' 2>/dev/null | wc -l
 }
 
@@ -85,6 +103,17 @@ screenshot()
 {
     import -window root "$SHOTS/$1.png"
     echo "screenshot: $SHOTS/$1.png"
+}
+
+# start_session: the display, the window manager and the application, with
+# the pointer away from the window, which $win names.
+start_session()
+{
+    start_display
+    start_app
+    win=$(app_window)
+    xdotool mousemove 5 5
+    sleep 0.5
 }
 
 # Waits for the application to end and checks its exit code.
@@ -130,30 +159,48 @@ is_dark()
 }
 
 # The native folder chooser (zenity) that "Convert" opens, once it shows.
-folder_chooser()
+folder_chooser() { find_window "Save files to"; }
+
+# click_window_until X Y BUTTON CONDITION WHAT: clicks the window at X Y with
+# BUTTON until CONDITION holds; a click that goes unanswered (see click) is
+# repeated, twice at most.
+click_window_until()
 {
-    xdotool search --onlyvisible --name '^Save files to$' 2>/dev/null | head -n1 | grep .
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool mousemove --window "$(app_window)" "$1" "$2" sleep 0.2
+        click "$3"
+        for _ in $(seq 50); do
+            eval "$4" && return 0
+            sleep 0.1
+        done
+        echo "no $5 after click $attempt at $1 $2"
+    done
+    fail "no $5 after clicking at $1 $2"
 }
 
 # Clicks "Convert" and waits for the folder chooser.
 click_convert()
 {
-    xdotool mousemove --window "$(app_window)" 355 125 click 1
-    wait_for "the folder chooser" 'folder_chooser >/dev/null' 20
+    click_window_until 355 125 1 'folder_chooser >/dev/null' "folder chooser"
     sleep 0.5
 }
 
-# choose_folder PATH: types the folder into the open chooser and confirms it.
-# The chooser opens in GTK's "Recent" view, which cannot confirm a typed
-# folder: alt+Home shows the home folder first.
+# choose_folder PATH: pastes the folder into the open chooser's location and
+# confirms it. The chooser opens in GTK's "Recent" view, which cannot confirm
+# a typed folder: alt+Home shows the home folder first. The path is pasted
+# rather than typed: typing letters beyond ASCII remaps keys on the fly, and
+# the chooser now and then reads such a letter as another.
 choose_folder()
 {
+    printf '%s/' "$1" | xclip -selection clipboard -loops 0 -quiet 2>/dev/null &
+    BACKGROUND_PIDS+=($!)
     xdotool windowactivate --sync "$(folder_chooser)" key --clearmodifiers alt+Home
     sleep 0.3
     xdotool key --clearmodifiers ctrl+l
     sleep 0.2
-    xdotool type --delay 10 "$1/"
-    sleep 0.2
+    xdotool key --clearmodifiers ctrl+a ctrl+v
+    sleep 0.3
     xdotool key --clearmodifiers Return
     wait_for "the folder chooser to close" '! folder_chooser >/dev/null' 10
 }
@@ -256,33 +303,22 @@ expect_row()
 }
 
 # click BUTTON: presses and releases a mouse button as a hand does. The popup
-# menus follow the buttons by polling, which can miss an instant click.
+# menus follow the buttons by polling, which can miss an instant click; and
+# now and then a click on the virtual display goes unanswered, so the helpers
+# below repeat a click whose effect does not show.
 click()
 {
-    xdotool mousedown "$1" sleep 0.1 mouseup "$1"
+    xdotool mousedown "$1" sleep 0.15 mouseup "$1"
 }
 
 # The popup menu the application shows, once it is on screen.
-popup_menu()
-{
-    xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -n1 | grep .
-}
+popup_menu() { find_window menu; }
 
-# open_menu X Y BUTTON: clicks the window at X Y with BUTTON until a popup
-# menu shows. The first click after a menu closed sometimes goes unanswered.
+# open_menu X Y BUTTON: clicks the window at X Y with BUTTON until a popup menu shows.
 open_menu()
 {
-    local attempt
-    for attempt in 1 2 3; do
-        xdotool mousemove --window "$(app_window)" "$1" "$2" sleep 0.2
-        click "$3"
-        for _ in $(seq 15); do
-            popup_menu >/dev/null && { sleep 0.3; return 0; }
-            sleep 0.1
-        done
-        echo "no menu after click $attempt at $1 $2"
-    done
-    fail "no menu after clicking at $1 $2"
+    click_window_until "$1" "$2" "$3" 'popup_menu >/dev/null' menu
+    sleep 0.3
 }
 
 # menu_items: the screen y of the middle of each item of the open menu, top
@@ -320,10 +356,17 @@ choose_menu_item()
     [ "${#items[@]}" -eq "$2" ] || fail "the menu shows ${#items[@]} items, expected $2"
     menu=$(popup_menu)
     x=$(xwininfo -id "$menu" | awk '/Absolute upper-left X/ { x = $4 } /Width:/ { w = $2 } END { print x + int (w / 2) }')
-    xdotool mousemove "$x" "${items[$1]}" sleep 0.3
-    click 1
-    wait_for "the menu to close" '! popup_menu >/dev/null' 10
-    sleep 0.3
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool mousemove "$((x + attempt))" "${items[$1]}" sleep 0.3
+        click 1
+        for _ in $(seq 20); do
+            popup_menu >/dev/null || { sleep 0.3; return 0; }
+            sleep 0.1
+        done
+        echo "the menu stays after click $attempt on item $1"
+    done
+    fail "the menu stays after clicking item $1"
 }
 
 # The output choices, in the selector's order; the MP3 ones only with the encoder.

@@ -5,11 +5,7 @@
 # and the window closed while a batch runs.
 source "$(dirname "$0")/lib.sh"
 
-start_display
-start_app
-win=$(app_window)
-xdotool mousemove 5 5
-sleep 0.5
+start_session
 
 in="$WORK/lange Aufnahmen – ö"
 mkdir -p "$in"

@@ -5,10 +5,7 @@
 # rest converted into a new folder.
 source "$(dirname "$0")/lib.sh"
 
-start_display
-start_app
-xdotool mousemove 5 5
-sleep 0.5
+start_session
 
 in="$WORK/Aufnahmen – Übung"
 out="$WORK/Ausgabe ä"

@@ -4,10 +4,7 @@
 # and every output read back by independent decoders.
 source "$(dirname "$0")/lib.sh"
 
-start_display
-start_app
-xdotool mousemove 5 5
-sleep 0.5
+start_session
 
 in="$WORK/Quellen – ü"
 mkdir -p "$in"
