@@ -11,7 +11,7 @@ mkdir -p "$in"
 sox -n -r 44100 -c 2 -b 16 "$in/stereo take é.wav" synth 2 sine 440
 sox -n -r 48000 -c 1 -b 24 "$in/mono take.flac" synth 1.5 sine 220
 # A longer take keeps the overlay up long enough to be seen.
-sox -n -r 44100 -c 2 -b 16 "$in/long take ñ.aiff" synth 60 sine 330
+sox -n -r 44100 -c 2 -b 16 "$in/long take ñ.aiff" synth 180 sine 330
 sources=("$in"/*)
 md5sum "${sources[@]}" > "$WORK/sources.md5"
 
@@ -29,8 +29,7 @@ convert_all()
     choose_output "$choice"
     click_convert
     choose_folder "$folder"
-    capture "$shot-converting"
-    reads_like "Converting[0-9]/3" 60 258 280 24 || fail "$choice: the overlay does not show \"Converting\": $(overlay_text | head -n1)"
+    expect_converting 3 "$shot-converting"
     wait_for_batch "$shot-converted"
     [ "$(table_rows)" -eq 0 ] || fail "$choice: the table still lists files after the batch"
 }
