@@ -3,6 +3,7 @@
 # Source it with the application's path as $1.
 
 set -euo pipefail
+# QEN_TRACE=1 traces every command of a test, to find where a flaky step fails.
 [ -n "${QEN_TRACE:-}" ] && set -x
 
 APP="$1"
