@@ -14,7 +14,7 @@ packages=(
     # run time: the MP3 encoder and the native folder chooser
     lame zenity
     # tests: a virtual display, a window manager, X tools and independent decoders
-    xvfb xauth x11-utils x11-apps xdotool openbox imagemagick
+    xvfb xauth x11-utils x11-apps xdotool xclip openbox imagemagick tesseract-ocr tesseract-ocr-eng
     sox libsox-fmt-all ffmpeg flac vorbis-tools
     # benchmarks: peak memory
     time

@@ -3,6 +3,8 @@
 # Source it with the application's path as $1.
 
 set -euo pipefail
+# QEN_TRACE=1 traces every command of a test, to find where a flaky step fails.
+[ -n "${QEN_TRACE:-}" ] && set -x
 
 APP="$1"
 SHOTS="${QEN_SCREENSHOTS:-$(mktemp -d)}/$(basename "$0" .sh)"
@@ -20,9 +22,15 @@ cleanup()
 }
 trap cleanup EXIT
 
+# fail MESSAGE: ends the test, leaving the whole screen as failure.png and
+# showing what the window manager and the application printed.
 fail()
 {
     echo "FAIL: $*" >&2
+    tail -n 20 "$WORK/openbox.log" "$WORK/app.log" 2>/dev/null >&2 || true
+    if [ -n "${DISPLAY:-}" ] && timeout 10 import -window root "$SHOTS/failure.png" 2>/dev/null; then
+        echo "screenshot: $SHOTS/failure.png" >&2
+    fi
     exit 1
 }
 
@@ -40,7 +48,7 @@ start_display()
     [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
 
     if [ -z "${NO_WM:-}" ]; then
-        openbox --sm-disable >/dev/null 2>&1 &
+        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
         BACKGROUND_PIDS+=($!)
         wait_for "openbox" 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
     fi
@@ -64,14 +72,25 @@ start_app()
     wait_for "the window" 'app_window >/dev/null'
 }
 
-# The id of the application's mapped top-level window.
-app_window()
+# find_window TITLE: the id of a mapped window titled TITLE exactly. A search
+# can come back empty when another window vanishes while it runs (a menu, a
+# tooltip, the chooser): it is tried a few times.
+find_window()
 {
-    xdotool search --onlyvisible --name '^qenConverter$' 2>/dev/null | head -n1 | grep .
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep . && return 0
+        sleep 0.05
+    done
+    return 1
 }
+
+# The id of the application's top-level window.
+app_window() { find_window qenConverter; }
 
 window_count()
 {
+    app_window >/dev/null || { echo 0; return; }
     xdotool search --onlyvisible --name '^qenConverter$' 2>/dev/null | wc -l
 }
 
@@ -85,6 +104,17 @@ screenshot()
 {
     import -window root "$SHOTS/$1.png"
     echo "screenshot: $SHOTS/$1.png"
+}
+
+# start_session: the display, the window manager and the application, with
+# the pointer away from the window, which $win names.
+start_session()
+{
+    start_display
+    start_app
+    win=$(app_window)
+    xdotool mousemove 5 5
+    sleep 0.5
 }
 
 # Waits for the application to end and checks its exit code.
@@ -106,7 +136,9 @@ expect_exit()
 capture()
 {
     CAPTURE="$SHOTS/$1.png"
-    import -window "$(app_window)" "$CAPTURE"
+    app_window >/dev/null || { echo "the window is not found at once: $(xwininfo -root -tree | grep -c qenConverter)"; \
+                               wait_for "the window" 'app_window >/dev/null' 10; }
+    timeout 20 import -window "$(app_window)" "$CAPTURE"
     echo "screenshot: $CAPTURE"
 }
 
@@ -128,30 +160,48 @@ is_dark()
 }
 
 # The native folder chooser (zenity) that "Convert" opens, once it shows.
-folder_chooser()
+folder_chooser() { find_window "Save files to"; }
+
+# click_window_until X Y BUTTON CONDITION WHAT: clicks the window at X Y with
+# BUTTON until CONDITION holds; a click that goes unanswered (see click) is
+# repeated, twice at most.
+click_window_until()
 {
-    xdotool search --onlyvisible --name '^Save files to$' 2>/dev/null | head -n1 | grep .
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool mousemove --window "$(app_window)" "$1" "$2" sleep 0.2
+        click "$3"
+        for _ in $(seq 50); do
+            eval "$4" && return 0
+            sleep 0.1
+        done
+        echo "no $5 after click $attempt at $1 $2"
+    done
+    fail "no $5 after clicking at $1 $2"
 }
 
 # Clicks "Convert" and waits for the folder chooser.
 click_convert()
 {
-    xdotool mousemove --window "$(app_window)" 355 125 click 1
-    wait_for "the folder chooser" 'folder_chooser >/dev/null' 20
+    click_window_until 355 125 1 'folder_chooser >/dev/null' "folder chooser"
     sleep 0.5
 }
 
-# choose_folder PATH: types the folder into the open chooser and confirms it.
-# The chooser opens in GTK's "Recent" view, which cannot confirm a typed
-# folder: alt+Home shows the home folder first.
+# choose_folder PATH: pastes the folder into the open chooser's location and
+# confirms it. The chooser opens in GTK's "Recent" view, which cannot confirm
+# a typed folder: alt+Home shows the home folder first. The path is pasted
+# rather than typed: typing letters beyond ASCII remaps keys on the fly, and
+# the chooser now and then reads such a letter as another.
 choose_folder()
 {
+    printf '%s/' "$1" | xclip -selection clipboard -loops 0 -quiet 2>/dev/null &
+    BACKGROUND_PIDS+=($!)
     xdotool windowactivate --sync "$(folder_chooser)" key --clearmodifiers alt+Home
     sleep 0.3
     xdotool key --clearmodifiers ctrl+l
     sleep 0.2
-    xdotool type --delay 10 "$1/"
-    sleep 0.2
+    xdotool key --clearmodifiers ctrl+a ctrl+v
+    sleep 0.3
     xdotool key --clearmodifiers Return
     wait_for "the folder chooser to close" '! folder_chooser >/dev/null' 10
 }
@@ -166,4 +216,258 @@ cancel_folder_chooser()
 brightest()
 {
     convert "$CAPTURE" -crop "$3x$4+$1+$2" +repage -colorspace gray -format "%[fx:round(255*maxima)]" info:
+}
+
+# capture_screen NAME: saves the screen around the application's window,
+# frame, popup menus and tooltips included, as NAME.png among the screenshots.
+capture_screen()
+{
+    local geometry
+    geometry=$(xwininfo -id "$(app_window)" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+                                               END { printf "440x680+%d+%d", x - 20, y - 40 }')
+    import -window root -crop "$geometry" +repage "$SHOTS/$1.png"
+    echo "screenshot: $SHOTS/$1.png"
+}
+
+# ocr X Y W H [TESSERACT OPTIONS]: the line of white text on a dark ground
+# in an area of the latest capture, read at a few scales (small text reads
+# differently at each), one reading a line. OCR_SCALES can name the scales.
+ocr()
+{
+    local area="$3x$4+$1+$2" scale
+    shift 4
+    for scale in ${OCR_SCALES:-300 400 600}; do
+        convert "$CAPTURE" -crop "$area" +repage -colorspace gray -negate -resize "$scale%" \
+                -bordercolor white -border 20 "$WORK/ocr.png"
+        tesseract "$WORK/ocr.png" - --psm 7 "$@" 2>/dev/null | head -n1
+    done
+}
+
+# reads TEXT X Y W H [TESSERACT OPTIONS]: whether the area reads as TEXT
+# (spaces aside) at one of the scales. A lone dash, which the text recognition
+# often misses, is checked by its shape: the only light pixels form a short line.
+reads()
+{
+    local text=$1 scale
+    shift
+    if [ "$text" = - ]; then
+        convert "$CAPTURE" -crop "$3x$4+$1+$2" +repage -colorspace gray -threshold 50% -format '%@' info: |
+            awk -F '[x+]' '{ exit !($1 >= 3 && $1 <= 8 && $2 <= 2) }'
+        return
+    fi
+    for scale in 300 400 600; do
+        [ "$(OCR_SCALES=$scale ocr "$@" | tr -d ' ')" = "$(tr -d ' ' <<<"$text")" ] && return 0
+    done
+    return 1
+}
+
+# reads_like PATTERN X Y W H [TESSERACT OPTIONS]: whether the area's text
+# matches the extended regular expression at one of the scales, spaces aside
+# in both.
+reads_like()
+{
+    local pattern=$1 scale
+    shift
+    for scale in 300 400 600; do
+        OCR_SCALES=$scale ocr "$@" | tr -d ' ' | grep -Eiq -- "${pattern// /}" && return 0
+    done
+    return 1
+}
+
+# Table rows are 22 high below the header, which ends at y 171; the columns
+# are Filename 0, Type 170, Size 210, Length 260, Depth 310 and Rate 350 to 390.
+row_top()   { echo $((171 + 22 * $1)); }
+
+# table_rows: the number of rows of the latest capture that show a file name.
+table_rows()
+{
+    local rows=0
+    while [ "$rows" -lt 19 ] && [ "$(brightest 0 "$(( $(row_top "$rows") + 3 ))" 160 16)" -gt 200 ]; do
+        rows=$((rows + 1))
+    done
+    echo "$rows"
+}
+
+# expect_row ROW NAME_PART TYPE LENGTH DEPTH RATE: the row of the latest
+# capture shows a file name containing NAME_PART (ASCII: the text recognition
+# reads accented letters loosely) and these properties. The narrow Rate column
+# shows only the start of the rate: its digits up to the first dot or "k" are read.
+expect_row()
+{
+    local y
+    y=$(row_top "$1")
+    reads_like "$2" 0 "$y" 170 22 || fail "row $1 does not show \"$2\": $(ocr 0 "$y" 170 22 | head -n1)"
+    reads "$3" 170 "$y" 40 22 -c tessedit_char_whitelist=WAVIFLCMP3OG- || fail "row $1: type is not $3"
+    reads "$4" 260 "$y" 50 22 -c tessedit_char_whitelist=0123456789.ms- || fail "row $1: length is not $4"
+    reads "$5" 310 "$y" 40 22 -c tessedit_char_whitelist=0123456789- || fail "row $1: depth is not $5"
+    reads "${6%%[.k]*}" 351 "$y" 22 22 -c tessedit_char_whitelist=0123456789- || fail "row $1: rate is not $6"
+}
+
+# click BUTTON: presses and releases a mouse button as a hand does. The popup
+# menus follow the buttons by polling, which can miss an instant click; and
+# now and then a click on the virtual display goes unanswered, so the helpers
+# below repeat a click whose effect does not show.
+click()
+{
+    xdotool mousedown "$1" sleep 0.15 mouseup "$1"
+}
+
+# The popup menu the application shows, once it is on screen.
+popup_menu() { find_window menu; }
+
+# open_menu X Y BUTTON: clicks the window at X Y with BUTTON until a popup menu shows.
+open_menu()
+{
+    click_window_until "$1" "$2" "$3" 'popup_menu >/dev/null' menu
+    sleep 0.3
+}
+
+# menu_items: the screen y of the middle of each item of the open menu, top
+# to bottom: the bands of rows where dark text lies on the light menu.
+menu_items()
+{
+    local menu top
+    menu=$(popup_menu) || fail "no menu open"
+    top=$(xwininfo -id "$menu" | awk '/Absolute upper-left Y/ { print $4 }')
+    import -window "$menu" "$WORK/menu.png"
+    convert "$WORK/menu.png" -colorspace gray -threshold 40% -scale '1x!' -depth 8 gray:- | od -An -tu1 -v |
+        tr -s ' ' '\n' | grep . |
+        awk -v top="$top" 'BEGIN { start = -1 }
+                           { y = NR - 1 }
+                           $1 < 248 && start < 0 { start = y }
+                           $1 >= 248 && start >= 0 { if (y - start >= 4) print top + int ((start + y - 1) / 2); start = -1 }'
+}
+
+# menu_item_ticked Y: whether the item around screen y Y of the open menu has a tick at its left.
+menu_item_ticked()
+{
+    local menu top
+    menu=$(popup_menu) || fail "no menu open"
+    top=$(xwininfo -id "$menu" | awk '/Absolute upper-left Y/ { print $4 }')
+    [ "$(convert "$WORK/menu.png" -crop "14x14+4+$(($1 - top - 7))" +repage -colorspace gray \
+         -format '%[fx:round(255*minima)]' info:)" -lt 60 ]
+}
+
+# choose_menu_item INDEX COUNT: clicks item INDEX (from 0) of the open menu,
+# which must show COUNT items, and waits for the menu to close.
+choose_menu_item()
+{
+    local items menu x
+    mapfile -t items < <(menu_items)
+    [ "${#items[@]}" -eq "$2" ] || fail "the menu shows ${#items[@]} items, expected $2"
+    menu=$(popup_menu)
+    x=$(xwininfo -id "$menu" | awk '/Absolute upper-left X/ { x = $4 } /Width:/ { w = $2 } END { print x + int (w / 2) }')
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool mousemove "$((x + attempt))" "${items[$1]}" sleep 0.3
+        click 1
+        for _ in $(seq 20); do
+            popup_menu >/dev/null || { sleep 0.3; return 0; }
+            sleep 0.1
+        done
+        echo "the menu stays after click $attempt on item $1"
+    done
+    fail "the menu stays after clicking item $1"
+}
+
+# The output choices, in the selector's order; the MP3 ones only with the encoder.
+output_choices()
+{
+    printf '%s\n' "16 bit WAV" "24 bit WAV" "16 bit AIFF" "24 bit AIFF"
+    [ -e /usr/local/bin/lame ] && printf '%s\n' "128kbps MP3" "192kbps MP3" "320kbps MP3"
+    printf '%s\n' "128kbps OGG" "192kbps OGG" "320kbps OGG" \
+                  "FLAC (low compression)" "FLAC (med compression)" "FLAC (high compression)"
+}
+
+# choose_output TEXT: picks the output choice TEXT in the selector's popup
+# menu, then checks that the selector shows it and that the menu ticks it.
+# "Convert to:" overlaps the choice's first letters: the check reads the rest.
+choose_output()
+{
+    local choices index
+    mapfile -t choices < <(output_choices)
+    for index in "${!choices[@]}"; do
+        [ "${choices[$index]}" = "$1" ] && break
+    done
+    [ "${choices[$index]}" = "$1" ] || fail "no output choice \"$1\""
+
+    open_menu 150 125 1
+    capture_screen "menu-for-$(tr -c 'A-Za-z0-9\n' - <<<"$1")"
+    choose_menu_item "$index" "${#choices[@]}"
+
+    capture "chose-$(tr -c 'A-Za-z0-9\n' - <<<"$1")"
+    selector_shows "$1" || fail "the selector does not show \"$1\": $(ocr 137 110 173 30 | head -n1)"
+
+    local items
+    open_menu 150 125 1
+    mapfile -t items < <(menu_items)
+    menu_item_ticked "${items[$index]}" || fail "the menu does not tick \"$1\""
+    xdotool key Escape
+    wait_for "the menu to close" '! popup_menu >/dev/null' 10
+}
+
+# selector_shows TEXT: whether the latest capture's selector reads as TEXT
+# after its first letter (under "Convert to:"), its arrow aside; letters the
+# text recognition takes for digits count as those digits.
+selector_shows()
+{
+    local expected reading
+    expected=$(tr -cd 'A-Za-z0-9' <<<"$1" | tr 'OoIl' '0011')
+    while read -r reading; do
+        reading=$(sed 's/ [^ ]$//' <<<"$reading" | tr -cd 'A-Za-z0-9' | tr 'OoIl' '0011' | cut -c2-)
+        [ "${#reading}" -ge 5 ] && [[ "$expected" == *"$reading"* ]] && return 0
+    done < <(ocr 137 110 173 30)
+    return 1
+}
+
+# row_menu ROW ITEM: chooses ITEM ("Remove" or "Clear all") in the menu of a table row.
+row_menu()
+{
+    open_menu 80 "$(( $(row_top "$1") + 11 ))" 3
+    capture_screen "row-$1-menu"
+    case "$2" in
+        Remove)      choose_menu_item 0 2 ;;
+        "Clear all") choose_menu_item 1 2 ;;
+        *)           fail "no row menu item \"$2\"" ;;
+    esac
+}
+
+# drop PATHS...: drags the paths from outside onto the window's middle and drops them.
+drop()
+{
+    "$QEN_TEST_TOOLS/xdnd_drag" "$(app_window)" 200 300 "$@" >/dev/null || fail "the drop of $*"
+}
+
+# The box of the conversion overlay shows "Converting N / M" at y 260 to 280.
+overlay_text() { ocr 60 258 280 24; }
+
+# expect_converting COUNT NAME: captures the window as NAME until the overlay
+# reads "Converting N / COUNT"; the batch must not end before.
+expect_converting()
+{
+    local deadline=$(( $(date +%s) + 30 ))
+    while capture "$2" >/dev/null; do
+        reads_like "^Converting[0-9]+/$1\$" 60 258 280 24 && return 0
+        is_white 390 107 && fail "the batch ended before the overlay read \"Converting N / $1\""
+        [ "$(date +%s)" -lt "$deadline" ] || fail "the overlay does not read \"Converting N / $1\": $(overlay_text | head -n1)"
+    done
+}
+
+# length_text FILE: the play length an independent decoder finds, as the table shows it.
+length_text() { printf '%.1fs' "$(soxi -D "$1")"; }
+
+# same_audio SOURCE OUTPUT: whether OUTPUT holds SOURCE's samples exactly, a
+# mono source on both channels.
+same_audio()
+{
+    local remix=()
+    [ "$(soxi -c "$1")" = 1 ] && remix=(remix 1 1)
+    cmp -s <(sox "$1" -t s32 - "${remix[@]}") <(sox "$2" -t s32 -)
+}
+
+# wait_for_batch NAME: waits for the conversion overlay to go, captures NAME.
+wait_for_batch()
+{
+    BATCH_SHOT=$1
+    wait_for "the batch to end" 'capture "$BATCH_SHOT" >/dev/null && is_white 390 107' "${2:-120}"
 }

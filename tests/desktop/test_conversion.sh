@@ -6,11 +6,7 @@ source "$(dirname "$0")/lib.sh"
 
 DRAG="$QEN_TEST_TOOLS/xdnd_drag"
 
-start_display
-start_app
-win=$(app_window)
-xdotool mousemove 5 5
-sleep 0.5
+start_session
 
 in="$WORK/in – é"
 out="$WORK/out ä"

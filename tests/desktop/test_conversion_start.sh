@@ -4,11 +4,7 @@
 # process's working folder; the application puts it back.
 source "$(dirname "$0")/lib.sh"
 
-start_display
-start_app
-win=$(app_window)
-xdotool mousemove 5 5
-sleep 0.5
+start_session
 out="$WORK/out ä"
 mkdir -p "$out"
 

@@ -35,11 +35,7 @@ expect_no_overlay()     { is_white 390 107 || fail "$1: an overlay is showing"; 
 # The table's grey header row lies at y 143 to 167; without the table it is dark.
 table_shown()           { pixel 100 155 | awk '{ exit !($1 > 120) }'; }
 
-start_display
-start_app
-win=$(app_window)
-xdotool mousemove 5 5
-sleep 0.5
+start_session
 
 # Sound files with spaces and non-ASCII characters in their names and folders,
 # a folder named like a sound file, and files the application does not take.
