@@ -3,8 +3,6 @@
 
 #include "conversion/OutputFormat.h"
 
-#include <set>
-
 namespace
 {
     struct MenuItem
@@ -61,7 +59,7 @@ namespace
         */
         bool clickAndAnswer (MenuAction action, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
         {
-            lookAndFeel.items.clear();
+            menuItems.clear();
             auto opened = std::make_shared<bool> (false);
 
             juce::MessageManager::callAsync ([this, action, opened]
@@ -74,7 +72,11 @@ namespace
                 *opened = true;
                 juce::Image image (juce::Image::ARGB, juce::jmax (1, menu->getWidth()), juce::jmax (1, menu->getHeight()), true);
                 juce::Graphics g (image);
+
+                // Only this painting counts: the menu's own window paints as well, at times of its own.
+                lookAndFeel.items.clear();
                 menu->paintEntireComponent (g, false);
+                menuItems = lookAndFeel.items;
 
                 for (int i = 0; i < action.downPresses; ++i)
                     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
@@ -89,6 +91,7 @@ namespace
         }
 
         RecordingLookAndFeel lookAndFeel;
+        std::vector<MenuItem> menuItems;
         std::unique_ptr<OutputFormat> selector = std::make_unique<OutputFormat>();
     };
 }
@@ -107,11 +110,11 @@ TEST_F (OutputFormatTest, MenuHasTenItemsWithoutTheEncoderAndThirteenWithIt)
             if (mp3 || choice < 4 || choice > 6)
                 expectedIds.push_back (100 + choice);
 
-        ASSERT_EQ (lookAndFeel.items.size(), expectedIds.size()) << mp3;
+        ASSERT_EQ (menuItems.size(), expectedIds.size()) << mp3;
 
         for (size_t i = 0; i < expectedIds.size(); ++i)
         {
-            const auto& item = lookAndFeel.items[i];
+            const auto& item = menuItems[i];
             EXPECT_EQ (item.id, expectedIds[i]);
             EXPECT_EQ (item.text, texts[item.id - 100]);
             EXPECT_TRUE (item.enabled);
@@ -140,14 +143,13 @@ TEST_F (OutputFormatTest, ChoosingAnItemKeepsItAndTicksItNextTime)
         ASSERT_TRUE (clickAndAnswer ({ step.downPresses }));
         EXPECT_EQ (selector->selectedChoice, step.expectedChoice);
 
-        // The menu's own window may paint it too, so an item can be noted twice.
-        std::set<int> ticked;
+        std::vector<int> ticked;
 
-        for (const auto& item : lookAndFeel.items)
+        for (const auto& item : menuItems)
             if (item.ticked)
-                ticked.insert (item.id);
+                ticked.push_back (item.id);
 
-        EXPECT_EQ (ticked, std::set<int> { 100 + before });
+        EXPECT_EQ (ticked, std::vector<int> { 100 + before });
 
         qentest::pumpMessages (200);
     }
