@@ -139,16 +139,7 @@ void MainComponent::startConversion()
 
 void MainComponent::startBatch (const juce::File& folder)
 {
-    converter->filesModel = &filesModel.get();
-    converter->destinationFolder = folder;
-    converter->outputChoice = outputFormat.selectedChoice;
-    converter->converting = true;
-    converter->fileIndex = -1;
-
-    if (! converter->convertThread.isThreadRunning())
-        converter->convertThread.startThread();
-
-    converter->convertThread.addTimeSliceClient (&converter.get());
+    converter->startBatch (filesModel.get(), folder, outputFormat.selectedChoice);
 
     convertOverlay.setVisible (true);
     convertOverlay.startTimer (40);

@@ -9,7 +9,7 @@
 // this process's peak). Times are wall-clock seconds, the best of the runs.
 
 #include "conversion/Converter.h"
-#include "conversion/InputScreen.h"
+#include "screening/InputScreen.h"
 #include "conversion/OutputFormat.h"
 #include "files/FilesModel.h"
 
@@ -151,19 +151,18 @@ namespace
     // The engine's time slices, timed: what is not spent in them is the pauses the
     // engine asks for (5 ms after a block, 150 ms after opening a file, counted
     // from the start of the slice) and the thread's own 1 ms wait after a slice.
-    struct TimedEngine : juce::TimeSliceClient
+    struct TimedEngine : Converter
     {
-        explicit TimedEngine (Converter& c) : converter (c) {}
+        ~TimedEngine() override { cancelBatch(); }
 
         int useTimeSlice() override
         {
             const auto start = juce::Time::getMillisecondCounterHiRes();
-            const auto pause = converter.useTimeSlice();
+            const auto pause = Converter::useTimeSlice();
             busyMilliseconds += juce::Time::getMillisecondCounterHiRes() - start;
             return pause;
         }
 
-        Converter& converter;
         double busyMilliseconds = 0;
     };
 
@@ -199,19 +198,12 @@ namespace
             model->nextToRead = (int) entries.size();
         }
 
-        converter.filesModel = &model.get();
-        converter.destinationFolder = destination;
-        converter.outputChoice = choice;
-        converter.converting = true;
-        converter.fileIndex = -1;
-        TimedEngine timed (converter);
-        converter.convertThread.startThread();
-        converter.convertThread.addTimeSliceClient (&timed);
+        TimedEngine timed;
+        timed.startBatch (model.get(), destination, choice);
 
-        while (converter.converting)
+        while (timed.converting)
             juce::Thread::sleep (5);
 
-        converter.convertThread.stopThread (5000);
         return busyReport.replaceWithText (juce::String (timed.busyMilliseconds / 1000.0)) ? 0 : 1;
     }
 

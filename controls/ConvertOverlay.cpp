@@ -18,13 +18,7 @@ ConvertOverlay::ConvertOverlay()
 
     cancelButton.setVisible (true);
     addChildComponent (cancelButton);
-    cancelButton.onClick = [this]
-    {
-        // Removing the client waits for the block in progress to finish.
-        converter->convertThread.removeAllClients();
-        converter->convertThread.stopThread (2500);
-        converter->converting = false;
-    };
+    cancelButton.onClick = [this] { converter->cancelBatch(); };
 }
 
 void ConvertOverlay::paint (juce::Graphics& g)

@@ -1,8 +1,7 @@
 #include "conversion/Converter.h"
-#include "conversion/DestinationWriter.h"
-#include "conversion/ExactBlockWriter.h"
-#include "conversion/FlacFormat.h"
-#include "conversion/InputScreen.h"
+#include "output/DestinationWriter.h"
+#include "output/ExactBlockWriter.h"
+#include "screening/InputScreen.h"
 #include "files/FilesModel.h"
 
 namespace
@@ -14,62 +13,56 @@ namespace
 }
 
 Converter::Converter (const juce::File& lameEncoder)
+    : FormatRegistry (lameEncoder)
 {
-    flacFormat = std::make_unique<FlacFormat>();
-    wavFormat = std::make_unique<juce::WavAudioFormat>();
-    aiffFormat = std::make_unique<juce::AiffAudioFormat>();
-    oggFormat = std::make_unique<juce::OggVorbisAudioFormat>();
-    mp3Format = std::make_unique<juce::MP3AudioFormat>();
-
-    for (auto [format, extensions] : { std::pair<juce::AudioFormat*, juce::StringArray*> { flacFormat.get(), &flacExtensions },
-                                                                                        { wavFormat.get(), &wavExtensions },
-                                                                                        { aiffFormat.get(), &aiffExtensions },
-                                                                                        { oggFormat.get(), &oggExtensions },
-                                                                                        { mp3Format.get(), &mp3Extensions } })
-    {
-        *extensions = format->getFileExtensions();
-        allExtensions.addArray (*extensions);
-    }
-
-    if (lameEncoder.exists())
-        lameFormat = std::make_unique<juce::LAMEEncoderAudioFormat> (lameEncoder);
-
     buffer.setSize (2, blockFrames);
 }
 
 Converter::~Converter()
 {
+    cancelBatch();
+    reader = nullptr;
+    writer = nullptr;
+}
+
+//==============================================================================
+void Converter::setUpBatch (FilesModel& model, const juce::File& destination, int choice)
+{
+    jassert (! converting);
+
+    filesModel = &model;
+    destinationFolder = destination;
+    outputChoice = choice;
+    fileIndex = -1;
+    converting = true;
+}
+
+void Converter::startBatch (FilesModel& model, const juce::File& destination, int choice)
+{
+    // The last slice of the previous batch may not have been dropped by the
+    // thread yet: adding the engine now would be undone by that drop, and the
+    // batch would never run. Removing first waits for that slice.
+    if (leavingThread.exchange (false))
+        convertThread.removeTimeSliceClient (this);
+
+    setUpBatch (model, destination, choice);
+
+    if (! convertThread.isThreadRunning())
+        convertThread.startThread();
+
+    convertThread.addTimeSliceClient (this);
+}
+
+void Converter::cancelBatch()
+{
+    // Removing the client waits for the block in progress to finish.
     convertThread.removeAllClients();
 
     if (convertThread.isThreadRunning())
         convertThread.stopThread (5000);
 
-    reader = nullptr;
-    writer = nullptr;
-}
-
-juce::AudioFormat* Converter::getReadingFormat (int type) const
-{
-    switch (type)
-    {
-        case 0:  return wavFormat.get();
-        case 1:  return aiffFormat.get();
-        case 2:  return flacFormat.get();
-        case 3:  return mp3Format.get();
-        case 4:  return oggFormat.get();
-        default: return nullptr;
-    }
-}
-
-int Converter::getTypeForExtension (const juce::String& extension) const
-{
-    const juce::StringArray* lists[] = { &wavExtensions, &aiffExtensions, &flacExtensions, &mp3Extensions, &oggExtensions };
-
-    for (int type = 0; type < (int) std::size (lists); ++type)
-        if (lists[type]->contains (extension))
-            return type;
-
-    return -1;
+    leavingThread = false;
+    converting = false;
 }
 
 //==============================================================================
@@ -144,6 +137,7 @@ int Converter::endBatch()
     // The flag drops last, after the list is emptied (a drop accepted from then on
     // is not emptied with the batch) and after the last use of filesModel (from
     // then on the message thread may start the next batch).
+    leavingThread = true;
     converting = false;
     return -1;
 }

@@ -1,22 +1,17 @@
 #pragma once
 
+#include "conversion/FormatRegistry.h"
+#include "output/OutputChoice.h"
 #include "qen_utility/include_qen_utility.h"
 
 class FilesModel;
 
-/** The thirteen outputs a batch can write; the value is also the selector's state. */
-enum OutputChoice
-{
-    wav16, wav24, aiff16, aiff24,
-    mp3Cbr128, mp3Cbr192, mp3Cbr320,
-    ogg128, ogg192, ogg320,
-    flacLow, flacMedium, flacHigh
-};
-
-/** The shared conversion engine: the audio formats the application reads and
-    writes, and the batch that converts the listed files on its own thread.
+/** The shared conversion engine: the registry of the audio formats the
+    application reads and writes, and the batch that converts the listed files
+    on its own thread.
 */
-class Converter : public juce::TimeSliceClient
+class Converter : public FormatRegistry,
+                  public juce::TimeSliceClient
 {
 public:
     /** Fills the registry; the MP3 encoder is looked for at lameEncoder, which
@@ -25,34 +20,29 @@ public:
     explicit Converter (const juce::File& lameEncoder = juce::File (lameEncoderPath));
     ~Converter() override;
 
+    /** Starts converting the listed entries of model into destination with the
+        output choice, on the engine's thread, which is started when needed. Only
+        while no batch runs; the flag is up from here until the batch ends or is
+        cancelled.
+    */
+    void startBatch (FilesModel& model, const juce::File& destination, int choice);
+
+    /** What startBatch does but for the thread: the batch is set up and the flag
+        raised, and the caller calls the time slices itself.
+    */
+    void setUpBatch (FilesModel& model, const juce::File& destination, int choice);
+
+    /** Stops the batch after the block in progress and lowers the flag. The
+        interrupted output stays open, so that the next batch completes it first.
+    */
+    void cancelBatch();
+
     int useTimeSlice() override;
 
-    /** The format that reads a type code (0 WAV, 1 AIFF, 2 FLAC, 3 MP3, 4 Ogg Vorbis), or nullptr. */
-    juce::AudioFormat* getReadingFormat (int type) const;
-
-    /** The type code of an extension such as ".wav", or -1 when no format takes it. */
-    int getTypeForExtension (const juce::String& extension) const;
-
     //==============================================================================
-    // The format registry: filled by the constructor, read-only afterwards.
-    juce::StringArray allExtensions;
-    juce::StringArray flacExtensions;
-    juce::StringArray wavExtensions;
-    juce::StringArray aiffExtensions;
-    juce::StringArray oggExtensions;
-    juce::StringArray mp3Extensions;
-
-    std::unique_ptr<juce::FlacAudioFormat> flacFormat;
-    std::unique_ptr<juce::WavAudioFormat> wavFormat;
-    std::unique_ptr<juce::AiffAudioFormat> aiffFormat;
-    std::unique_ptr<juce::OggVorbisAudioFormat> oggFormat;
-    std::unique_ptr<juce::MP3AudioFormat> mp3Format;
-    std::unique_ptr<juce::LAMEEncoderAudioFormat> lameFormat;
-
-    //==============================================================================
-    // The batch. The message thread writes outputChoice, destinationFolder and
-    // filesModel before it adds the engine to convertThread; from then on only
-    // the worker reads them. The atomics are shared with the message thread:
+    // The batch. Only the engine writes these: startBatch, on the message thread,
+    // writes outputChoice, destinationFolder and filesModel before it adds the
+    // engine to convertThread; from then on only the worker reads them. The atomics are shared with the message thread:
     // the worker writes position and lengthInSamples, the progress display reads
     // them. The file list is read and emptied under the model's lock.
     std::atomic<bool> converting { false };
@@ -67,13 +57,15 @@ public:
     juce::TimeSliceThread convertThread { "qenConvert convert files" };
     FilesModel* filesModel = nullptr;
 
-    /** Where the MP3 encoder is looked for. */
-    static constexpr const char* lameEncoderPath = "/usr/local/bin/lame";
-
     /** The frames of one block, the most converted per time slice. */
     static constexpr int blockFrames = 65536;
 
 private:
+    // Raised by the last slice of a batch before it lowers the flag: the thread
+    // drops the engine just after that slice returns, so a batch started in
+    // between must first wait for that drop.
+    std::atomic<bool> leavingThread { false };
+
     int convertBlock();
     int openNextFile();
     int endBatch();

@@ -1,5 +1,5 @@
 #include "files/FilesModel.h"
-#include "conversion/InputScreen.h"
+#include "screening/InputScreen.h"
 
 #include <set>
 

@@ -11,11 +11,15 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev zlib1g-dev
+    # the MP3 decoder
+    libmpg123-dev
     # run time: the MP3 encoder and the native folder chooser
     lame zenity
     # tests: a virtual display, a window manager, X tools and independent decoders
     xvfb xauth x11-utils x11-apps xdotool xclip openbox imagemagick tesseract-ocr tesseract-ocr-eng
-    sox libsox-fmt-all ffmpeg flac vorbis-tools
+    sox libsox-fmt-all ffmpeg flac vorbis-tools mpg123
+    # tests: scaled desktops, the desktop entry, the Debian package
+    xsettingsd desktop-file-utils dpkg-dev lintian
     # benchmarks: peak memory
     time
 )

@@ -1,11 +1,37 @@
 #include "support/ConversionTestSupport.h"
 
-#include "conversion/LibFlacWriter.h"
+#include "output/LibFlacWriter.h"
 
 using namespace qentest;
 
 namespace
 {
+    // Holds the slice that ends a batch, once, after it has lowered the flag and
+    // before the thread drops the engine, until 200 ms have passed: a batch
+    // started at that moment must not be lost when the thread then drops it.
+    class EngineHeldAtTheEnd : public Converter
+    {
+    public:
+        EngineHeldAtTheEnd() : Converter (juce::File {}) {}
+        ~EngineHeldAtTheEnd() override { cancelBatch(); }
+
+        int useTimeSlice() override
+        {
+            const auto result = Converter::useTimeSlice();
+
+            if (result < 0 && holdNextEnd.exchange (false))
+            {
+                reachedEnd.signal();
+                juce::Thread::sleep (200);
+            }
+
+            return result;
+        }
+
+        std::atomic<bool> holdNextEnd { true };
+        juce::WaitableEvent reachedEnd;
+    };
+
     struct ChangeCounter : juce::ChangeListener
     {
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
@@ -123,6 +149,21 @@ TEST_F (BatchTest, ABatchWaitsUntilReadingHasFinished)
 
     ASSERT_TRUE (batch.waitUntilFinished());
     EXPECT_EQ (probe (destination.getChildFile ("late.wav")).frames, 100);
+}
+
+TEST_F (BatchTest, ABatchStartedAsThePreviousOneEndsRuns)
+{
+    EngineHeldAtTheEnd engine;
+    batch.list ({ source ("first.wav", 100) });
+    engine.startBatch (batch.model.get(), destination.folder, wav16);
+    ASSERT_TRUE (engine.reachedEnd.wait (30000));
+    ASSERT_FALSE (engine.converting);
+
+    batch.list ({ source ("second.wav", 100) });
+    engine.startBatch (batch.model.get(), destination.folder, wav16);
+
+    EXPECT_TRUE (pumpUntil ([&] { return ! engine.converting; }, 30000)) << "the second batch was lost";
+    EXPECT_EQ (probe (destination.getChildFile ("second.wav")).frames, 100);
 }
 
 TEST_F (BatchTest, CancelThenRestartCompletesTheInterruptedFileFirst)
@@ -270,17 +311,12 @@ TEST_P (EngineDestroyedMidBatch, CompletesTheOutputWithTheFramesWrittenSoFar)
 
     Batch batch;
     auto engine = std::make_unique<Converter>();
-    engine->filesModel = &batch.model.get();
-    engine->destinationFolder = destination.folder;
-    engine->outputChoice = choice;
-    engine->converting = true;
     batch.list ({ file });
 
     if (choice >= mp3Cbr128 && choice <= mp3Cbr320 && engine->lameFormat == nullptr)
         GTEST_SKIP() << "no MP3 encoder";
 
-    engine->convertThread.startThread();
-    engine->convertThread.addTimeSliceClient (engine.get());
+    engine->startBatch (batch.model.get(), destination.folder, choice);
     ASSERT_TRUE (pumpUntil ([&] { return engine->position >= 3 * 65536; }, 30000));
     engine = nullptr;
 

@@ -1,4 +1,4 @@
-#include "conversion/ExactBlockWriter.h"
+#include "output/ExactBlockWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "support/ConversionTestSupport.h"
 
-#include "conversion/NewFileOutputStream.h"
-#include "conversion/OutputSettings.h"
+#include "output/NewFileOutputStream.h"
+#include "output/OutputSettings.h"
 
 #include <csignal>
 #include <sys/mount.h>

@@ -1,4 +1,5 @@
-#include "conversion/InputScreen.h"
+#include "screening/InputScreen.h"
+#include "screening/InputType.h"
 
 // Screens the input as each input type, and reads what passes as the engine
 // does, from the start in blocks, trapping on any sample that is not finite or
@@ -6,12 +7,12 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     constexpr juce::int64 mostFramesRead = 1 << 16;
-    static Converter converter;
+    static const FormatRegistry registry (juce::File {});
     juce::AudioBuffer<float> buffer (2, 8192);
 
-    for (int type = 0; type < 5; ++type)
+    for (int type = 0; type < InputType::count; ++type)
     {
-        const auto reader = InputScreen::openReader (converter, std::make_unique<juce::MemoryInputStream> (data, size, false), type);
+        const auto reader = InputScreen::openReader (registry, std::make_unique<juce::MemoryInputStream> (data, size, false), type);
 
         if (reader == nullptr)
             continue;

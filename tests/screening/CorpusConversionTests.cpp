@@ -1,4 +1,4 @@
-#include "conversion/DestinationWriter.h"
+#include "output/DestinationWriter.h"
 #include "screening/CorpusEntry.h"
 #include "screening/Deadline.h"
 #include "support/ConversionTestSupport.h"

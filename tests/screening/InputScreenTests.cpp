@@ -1,5 +1,5 @@
-#include "conversion/InputScreen.h"
-#include "conversion/ScreenedReader.h"
+#include "screening/InputScreen.h"
+#include "screening/ScreenedReader.h"
 #include "screening/CorpusEntry.h"
 #include "screening/Deadline.h"
 
@@ -88,7 +88,7 @@ namespace
 // or make memory grow.
 TEST (InputScreen, CorpusFilesAreReadAsAnIndependentDecoderReadsThemOrRefused)
 {
-    juce::SharedResourcePointer<Converter> converter;
+    const FormatRegistry registry (juce::File {});
     const auto entries = qentest::CorpusEntry::loadAll();
     ASSERT_GT (entries.size(), 50u);
 
@@ -97,7 +97,7 @@ TEST (InputScreen, CorpusFilesAreReadAsAnIndependentDecoderReadsThemOrRefused)
         SCOPED_TRACE (entry.name.toStdString());
         const qentest::Deadline deadline (entry.name, 20);
         const auto memoryBefore = peakMemoryBytes();
-        const auto reader = InputScreen::openReader (*converter, entry.file, entry.type);
+        const auto reader = InputScreen::openReader (registry, entry.file, entry.type);
 
         if (! entry.readable)
         {
@@ -127,16 +127,16 @@ TEST (InputScreen, CorpusFilesAreReadAsAnIndependentDecoderReadsThemOrRefused)
 
 TEST (InputScreen, MissingFilesAndUnknownTypesAreRefused)
 {
-    juce::SharedResourcePointer<Converter> converter;
+    const FormatRegistry registry (juce::File {});
     const qentest::TemporaryFolder folder;
     const auto wav = folder.getChildFile ("tone.wav");
     ASSERT_EQ (qentest::runCommand ("sox -n -r 8000 -c 1 " + qentest::quoted (wav.getFullPathName()) + " synth 0.1 sine 300").exitCode, 0);
 
-    EXPECT_NE (InputScreen::openReader (*converter, wav, 0), nullptr);
-    EXPECT_EQ (InputScreen::openReader (*converter, wav, 5), nullptr);
-    EXPECT_EQ (InputScreen::openReader (*converter, wav, -1), nullptr);
-    EXPECT_EQ (InputScreen::openReader (*converter, folder.getChildFile ("missing.wav"), 0), nullptr);
-    EXPECT_EQ (InputScreen::openReader (*converter, juce::File ("/dev/zero"), 0), nullptr);
+    EXPECT_NE (InputScreen::openReader (registry, wav, 0), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, wav, 5), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, wav, -1), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, folder.getChildFile ("missing.wav"), 0), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, juce::File ("/dev/zero"), 0), nullptr);
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #include "support/ConversionTestSupport.h"
 
-#include "conversion/InputScreen.h"
+#include "screening/InputScreen.h"
 
 namespace qentest
 {
@@ -147,36 +147,22 @@ void Batch::list (const juce::Array<juce::File>& files)
 
 void Batch::prepare (const juce::File& destination, int choice)
 {
-    converter.filesModel = &model.get();
-    converter.destinationFolder = destination;
-    converter.outputChoice = choice;
-    converter.converting = true;
-    converter.fileIndex = -1;
+    converter.setUpBatch (model.get(), destination, choice);
 }
 
 void Batch::start (const juce::File& destination, int choice)
 {
-    prepare (destination, choice);
-
-    if (! converter.convertThread.isThreadRunning())
-        converter.convertThread.startThread();
-
-    converter.convertThread.addTimeSliceClient (&converter);
+    converter.startBatch (model.get(), destination, choice);
 }
 
 void Batch::cancel()
 {
-    converter.convertThread.removeAllClients();
-    converter.convertThread.stopThread (2500);
-    converter.converting = false;
+    converter.cancelBatch();
 }
 
 bool Batch::waitUntilFinished (int timeoutMilliseconds)
 {
-    // The thread drops the engine just after its last slice has cleared the flag;
-    // a batch started before that would be dropped with it.
-    return pumpUntil ([this] { return ! converter.converting && converter.convertThread.getNumClients() == 0; },
-                      timeoutMilliseconds);
+    return pumpUntil ([this] { return ! converter.converting; }, timeoutMilliseconds);
 }
 
 } // namespace qentest

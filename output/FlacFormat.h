@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qen_utility/include_qen_utility.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 /** JUCE's FLAC format with a writer that honours every compression level
     (JUCE 7.0.5's leaves level 0 at libFLAC's default, 5) and takes every depth

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qen_utility/include_qen_utility.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 /** A buffered output stream on a file that it creates itself.
 

@@ -1,4 +1,4 @@
-#include "conversion/Float64Reader.h"
+#include "screening/Float64Reader.h"
 
 Float64Reader::Float64Reader (juce::InputStream* source, double rate, unsigned int channels, juce::int64 dataStartInStream, juce::int64 frames)
     : juce::AudioFormatReader (source, "WAV file"),

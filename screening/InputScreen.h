@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/Converter.h"
+#include "conversion/FormatRegistry.h"
 
 /** Opens readers for input files, and keeps from JUCE's readers what they would
     mishandle: files that are not regular files, and containers whose structure
@@ -18,12 +18,12 @@ public:
     /** A reader for the file with the registry's format for the type code, or
         nullptr when the file cannot or must not be read.
     */
-    static std::unique_ptr<juce::AudioFormatReader> openReader (Converter& registry, const juce::File& file, int type);
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const FormatRegistry& registry, const juce::File& file, int type);
 
     /** The same for a seekable stream holding a whole file; the stream is
         deleted when it is not readable, and otherwise by the reader.
     */
-    static std::unique_ptr<juce::AudioFormatReader> openReader (Converter& registry, std::unique_ptr<juce::InputStream> stream, int type);
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const FormatRegistry& registry, std::unique_ptr<juce::InputStream> stream, int type);
 
     //==============================================================================
     static constexpr unsigned int maxChannels = 64;

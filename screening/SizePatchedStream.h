@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qen_utility/include_qen_utility.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 /** Reads as another stream, except for a few 4-byte size fields in a file's
     header, which read as the input screening found them in the file: a file

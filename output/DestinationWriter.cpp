@@ -1,6 +1,6 @@
-#include "conversion/DestinationWriter.h"
-#include "conversion/NewFileOutputStream.h"
-#include "conversion/OutputSettings.h"
+#include "output/DestinationWriter.h"
+#include "output/NewFileOutputStream.h"
+#include "output/OutputSettings.h"
 
 namespace
 {
@@ -30,7 +30,7 @@ juce::String DestinationWriter::getCandidateName (const juce::String& name, cons
     return (index == 0 ? name : name + " (" + juce::String (index) + ")") + "." + extension;
 }
 
-std::unique_ptr<juce::AudioFormatWriter> DestinationWriter::create (const Converter& registry, int outputChoice,
+std::unique_ptr<juce::AudioFormatWriter> DestinationWriter::create (const FormatRegistry& registry, int outputChoice,
                                                                     const juce::File& source,
                                                                     const juce::AudioFormatReader& sourceReader,
                                                                     const juce::File& folder)

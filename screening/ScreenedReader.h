@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qen_utility/include_qen_utility.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 /** A reader that passes on what another reader decodes, but never more frames
     than the file really holds, and only finite samples within full scale.

@@ -1,4 +1,4 @@
-#include "conversion/ExactBlockWriter.h"
+#include "output/ExactBlockWriter.h"
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <emmintrin.h>

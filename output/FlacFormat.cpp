@@ -1,5 +1,5 @@
-#include "conversion/FlacFormat.h"
-#include "conversion/LibFlacWriter.h"
+#include "output/FlacFormat.h"
+#include "output/LibFlacWriter.h"
 
 juce::Array<int> FlacFormat::getPossibleBitDepths()
 {

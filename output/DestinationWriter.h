@@ -1,6 +1,7 @@
 #pragma once
 
-#include "conversion/Converter.h"
+#include "conversion/FormatRegistry.h"
+#include "output/OutputChoice.h"
 
 /** Creates the writer of a source's output file: two channels at the source's
     rate, no metadata, named after the source with the output's extension, in the
@@ -12,7 +13,7 @@ class DestinationWriter
 {
 public:
     /** The writer, or nullptr when none can be made; then no file is left behind. */
-    static std::unique_ptr<juce::AudioFormatWriter> create (const Converter& registry, int outputChoice,
+    static std::unique_ptr<juce::AudioFormatWriter> create (const FormatRegistry& registry, int outputChoice,
                                                             const juce::File& source,
                                                             const juce::AudioFormatReader& sourceReader,
                                                             const juce::File& folder);

@@ -1,4 +1,4 @@
-#include "conversion/OutputSettings.h"
+#include "output/OutputSettings.h"
 
 namespace
 {
@@ -31,7 +31,7 @@ namespace
         { Writer::flac, "flac", 0,  24, 8 }
     };
 
-    juce::AudioFormat* getWritingFormat (const Converter& registry, Writer writer)
+    juce::AudioFormat* getWritingFormat (const FormatRegistry& registry, Writer writer)
     {
         switch (writer)
         {
@@ -46,7 +46,7 @@ namespace
     }
 }
 
-OutputSettings OutputSettings::forChoice (const Converter& registry, int choice, int sourceBits)
+OutputSettings OutputSettings::forChoice (const FormatRegistry& registry, int choice, int sourceBits)
 {
     if (! juce::isPositiveAndBelow (choice, juce::numElementsInArray (rows)))
         return {};

@@ -1,4 +1,4 @@
-#include "conversion/NewFileOutputStream.h"
+#include "output/NewFileOutputStream.h"
 
 #include <cerrno>
 #include <fcntl.h>

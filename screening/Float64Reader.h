@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qen_utility/include_qen_utility.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 /** Reads little-endian 64-bit floating-point PCM, which JUCE's WAV reader
     refuses, as 32-bit floats: interleaved frames from a place in the stream that

@@ -1,4 +1,4 @@
-#include "conversion/SizePatchedStream.h"
+#include "screening/SizePatchedStream.h"
 
 SizePatchedStream::SizePatchedStream (juce::InputStream* sourceStream, std::vector<Patch> sizePatches)
     : source (sourceStream), patches (std::move (sizePatches))

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "conversion/Converter.h"
+#include "conversion/FormatRegistry.h"
+#include "output/OutputChoice.h"
 
 /** What one output choice writes: the format, the file extension, the bits per
     sample for a source's depth and the writer's quality option index.
@@ -15,5 +16,5 @@ struct OutputSettings
     /** The settings of a choice for a source of sourceBits; format is nullptr when
         the registry has no writer for it (the MP3 encoder is missing).
     */
-    static OutputSettings forChoice (const Converter& registry, int choice, int sourceBits);
+    static OutputSettings forChoice (const FormatRegistry& registry, int choice, int sourceBits);
 };

@@ -1,4 +1,4 @@
-#include "conversion/ScreenedReader.h"
+#include "screening/ScreenedReader.h"
 
 ScreenedReader::ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile)
     : juce::AudioFormatReader (nullptr, sourceReader->getFormatName()),

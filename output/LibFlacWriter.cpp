@@ -1,4 +1,4 @@
-#include "conversion/LibFlacWriter.h"
+#include "output/LibFlacWriter.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qen_utility/include_qen_utility.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 /** Writes a block of float samples as 32-bit integers scaled by 2^31, the scale
     by which JUCE's readers turn integers into floats, so that integer samples

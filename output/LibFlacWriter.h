@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qen_utility/include_qen_utility.h"
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <FLAC/stream_encoder.h>
 

@@ -1,0 +1,52 @@
+#include "conversion/FormatRegistry.h"
+#include "output/FlacFormat.h"
+#include "screening/InputType.h"
+
+FormatRegistry::FormatRegistry (const juce::File& lameEncoder)
+{
+    flacFormat = std::make_unique<FlacFormat>();
+    wavFormat = std::make_unique<juce::WavAudioFormat>();
+    aiffFormat = std::make_unique<juce::AiffAudioFormat>();
+    oggFormat = std::make_unique<juce::OggVorbisAudioFormat>();
+    mp3Format = std::make_unique<juce::MP3AudioFormat>();
+
+    for (auto [format, extensions] : { std::pair<juce::AudioFormat*, juce::StringArray*> { flacFormat.get(), &flacExtensions },
+                                                                                        { wavFormat.get(), &wavExtensions },
+                                                                                        { aiffFormat.get(), &aiffExtensions },
+                                                                                        { oggFormat.get(), &oggExtensions },
+                                                                                        { mp3Format.get(), &mp3Extensions } })
+    {
+        *extensions = format->getFileExtensions();
+        allExtensions.addArray (*extensions);
+    }
+
+    if (lameEncoder.exists())
+        lameFormat = std::make_unique<juce::LAMEEncoderAudioFormat> (lameEncoder);
+}
+
+FormatRegistry::~FormatRegistry() = default;
+
+juce::AudioFormat* FormatRegistry::getReadingFormat (int type) const
+{
+    switch (type)
+    {
+        case InputType::wav:  return wavFormat.get();
+        case InputType::aiff: return aiffFormat.get();
+        case InputType::flac: return flacFormat.get();
+        case InputType::mp3:  return mp3Format.get();
+        case InputType::ogg:  return oggFormat.get();
+        default:              return nullptr;
+    }
+}
+
+int FormatRegistry::getTypeForExtension (const juce::String& extension) const
+{
+    const juce::StringArray* lists[] = { &wavExtensions, &aiffExtensions, &flacExtensions, &mp3Extensions, &oggExtensions };
+    static_assert (std::size (lists) == InputType::count);
+
+    for (int type = 0; type < (int) std::size (lists); ++type)
+        if (lists[type]->contains (extension))
+            return type;
+
+    return InputType::unknown;
+}

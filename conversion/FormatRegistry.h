@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** The audio formats the application reads, with their extensions, and the MP3
+    encoder format when the encoder exists. Filled by the constructor and
+    read-only afterwards, so every thread may read it. Free of any user
+    interface: the screening, the output side and their tests need only this.
+*/
+class FormatRegistry
+{
+public:
+    /** The MP3 encoder is looked for at lameEncoder, which tests point elsewhere. */
+    explicit FormatRegistry (const juce::File& lameEncoder);
+    virtual ~FormatRegistry();
+
+    /** The format that reads a type code (see InputType), or nullptr. */
+    juce::AudioFormat* getReadingFormat (int type) const;
+
+    /** The type code of an extension such as ".wav", or InputType::unknown when no format takes it. */
+    int getTypeForExtension (const juce::String& extension) const;
+
+    //==============================================================================
+    juce::StringArray allExtensions;
+    juce::StringArray flacExtensions;
+    juce::StringArray wavExtensions;
+    juce::StringArray aiffExtensions;
+    juce::StringArray oggExtensions;
+    juce::StringArray mp3Extensions;
+
+    std::unique_ptr<juce::FlacAudioFormat> flacFormat;
+    std::unique_ptr<juce::WavAudioFormat> wavFormat;
+    std::unique_ptr<juce::AiffAudioFormat> aiffFormat;
+    std::unique_ptr<juce::OggVorbisAudioFormat> oggFormat;
+    std::unique_ptr<juce::MP3AudioFormat> mp3Format;
+    std::unique_ptr<juce::LAMEEncoderAudioFormat> lameFormat;
+
+    /** Where the MP3 encoder is looked for. */
+    static constexpr const char* lameEncoderPath = "/usr/local/bin/lame";
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (FormatRegistry)
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "screening/SizePatchedStream.h"
+
+/** The walks through the five containers, one file each, and what they share.
+
+    A walk reads a whole file's structure within its real size and says whether
+    the format's reader may be shown it, which bytes, and how many frames the
+    file can hold. InputScreen.cpp tables what each walk refuses, and why.
+*/
+namespace ContainerWalk
+{
+    using juce::int64;
+    using juce::uint8;
+    using juce::uint32;
+
+    /** What a walk found in a readable container. */
+    struct Container
+    {
+        bool readable = false;
+        int64 start = 0, end = 0;   // the bytes handed to the format's reader
+        int64 frames = 0;           // the most frames the file can hold
+        int64 margin = 0;           // how far below that a reader's length may be and still be trusted
+        bool isCounted = false;     // frames is the real count, whatever the reader estimates
+
+        // Size fields left unset (0) by a streaming writer, and what the file holds.
+        std::vector<SizePatchedStream::Patch> patches;
+
+        // 64-bit float PCM, which the application reads itself: where and what.
+        bool isFloat64 = false;
+        int64 dataStart = 0;
+        unsigned int channels = 0;
+        double rate = 0.0;
+    };
+
+    /** A readable container; a reader's shorter length is trusted unless it is more than margin short. */
+    Container accept (int64 start, int64 end, int64 frames, int64 margin = std::numeric_limits<int64>::max());
+
+    constexpr uint32 fourCC (const char (&id)[5])
+    {
+        return (uint32) (uint8) id[0] | ((uint32) (uint8) id[1] << 8) | ((uint32) (uint8) id[2] << 16) | ((uint32) (uint8) id[3] << 24);
+    }
+
+    uint32 readId (juce::InputStream& in);
+
+    SizePatchedStream::Patch makePatch (int64 position, int64 size, bool isBigEndian);
+
+    bool isPcmBitDepth (unsigned int bits);
+
+    constexpr uint32 smallChunkLimit = 64 * 1024;
+    constexpr uint32 textChunkLimit = 1024 * 1024;
+
+    /** The bytes per frame of a PCM layout the application decodes exactly, or 0. JUCE
+        decodes all but 64-bit floats, which a reader's bit depth then tells apart.
+    */
+    int getBytesPerFrame (unsigned int channels, unsigned int bits, bool isFloat);
+
+    /** The position after the ID3v2 tags that start at pos, if any. */
+    int64 skipId3v2Tags (juce::InputStream& in, int64 pos);
+
+    //==============================================================================
+    namespace Wav  { Container screen (juce::InputStream& in); }
+    namespace Aiff { Container screen (juce::InputStream& in); }
+    namespace Flac { Container screen (juce::InputStream& in); }
+    namespace Mp3  { Container screen (juce::InputStream& in); }
+    namespace Ogg  { Container screen (juce::InputStream& in); }
+}
