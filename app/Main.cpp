@@ -9,7 +9,7 @@ public:
     qenConvertApplication() = default;
 
     const juce::String getApplicationName() override    { return "qenConverter"; }
-    const juce::String getApplicationVersion() override { return "1.0.2"; }
+    const juce::String getApplicationVersion() override { return QEN_VERSION; }
     bool moreThanOneInstanceAllowed() override          { return false; }
 
     void initialise (const juce::String&) override
