@@ -10,6 +10,7 @@ cd "$root"
 seconds=${1:-1800}
 
 scripts/setup.sh
+mkdir -p build
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_BUILD_FUZZ=ON \
     -DQEN_BUILD_APP=OFF -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF > build/fuzz.configure.log
 cmake --build build/fuzz --target screening_fuzzer
