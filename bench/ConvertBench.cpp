@@ -10,7 +10,7 @@
 
 #include "conversion/Converter.h"
 #include "screening/InputScreen.h"
-#include "conversion/OutputFormat.h"
+#include "output/OutputTable.h"
 #include "files/FilesModel.h"
 
 #include <spawn.h>
@@ -138,10 +138,12 @@ namespace
             }
         }();
 
-        if (choice <= mp3Cbr320)
+        const auto writer = OutputTable::find (choice)->writer;
+
+        if (writer == OutputTable::Writer::mp3)
             return { { "lame", [option] (auto& i, auto& o) { return "lame --quiet " + juce::String (option) + " " + quoted (i) + " " + quoted (o); }, "mp3" } };
 
-        if (choice <= ogg320)
+        if (writer == OutputTable::Writer::ogg)
             return { { "oggenc", [option] (auto& i, auto& o) { return "oggenc -Q " + juce::String (option) + " -o " + quoted (o) + " " + quoted (i); }, "ogg" } };
 
         return { { "flac", [option] (auto& i, auto& o) { return "flac -s -f " + juce::String (option) + " -o " + quoted (o) + " " + quoted (i); }, "flac" } };
@@ -276,9 +278,9 @@ int main (int argc, char** argv)
     std::printf ("%-24s %7s %7s %7s %-7s %7s %6s %8s %8s %6s %8s %8s\n", "choice", "ours s", "pauses", "ours-p", "peer", "peer s",
                  "ratio", "ours CPU", "peer CPU", "ratio", "ours MB", "peer MB");
 
-    for (int choice = wav16; choice <= flacHigh; ++choice)
+    for (int choice = 0; choice < OutputTable::numRows; ++choice)
     {
-        if ((choice >= mp3Cbr128 && choice <= mp3Cbr320 && ! lame)
+        if ((OutputTable::isMp3 (choice) && ! lame)
             || (! chosen.isEmpty() && ! chosen.contains (juce::String (choice))))
             continue;
 
@@ -329,7 +331,7 @@ int main (int argc, char** argv)
         const auto pauses = ours.seconds - withoutPauses;
 
         std::printf ("%-24s %7.2f %7.2f %7.2f %-7s %7.2f %6.2f %8.2f %8.2f %6.2f %8.1f %8.1f%s\n",
-                     OutputFormat::getChoiceText (choice).toRawUTF8(), ours.seconds, pauses, withoutPauses,
+                     OutputTable::getText (choice).toRawUTF8(), ours.seconds, pauses, withoutPauses,
                      peerName.toRawUTF8(), peer.seconds, withoutPauses / peer.seconds,
                      ours.cpuSeconds, peer.cpuSeconds, ours.cpuSeconds / peer.cpuSeconds,
                      ours.peakKilobytes / 1024.0, peer.peakKilobytes / 1024.0,

@@ -1,30 +1,14 @@
 #include "conversion/OutputFormat.h"
+#include "output/OutputTable.h"
 
 namespace
 {
-    const char* const choiceTexts[] = {
-        "16 bit WAV", "24 bit WAV", "16 bit AIFF", "24 bit AIFF",
-        "128kbps MP3", "192kbps MP3", "320kbps MP3",
-        "128kbps OGG", "192kbps OGG", "320kbps OGG",
-        "FLAC (low compression)", "FLAC (med compression)", "FLAC (high compression)"
-    };
-
     constexpr int firstItemId = 100;
-
-    bool isMp3 (int choice)
-    {
-        return choice >= mp3Cbr128 && choice <= mp3Cbr320;
-    }
 }
 
 OutputFormat::OutputFormat()
 {
     setRepaintsOnMouseActivity (true);
-}
-
-juce::String OutputFormat::getChoiceText (int choice)
-{
-    return juce::isPositiveAndBelow (choice, juce::numElementsInArray (choiceTexts)) ? choiceTexts[choice] : "";
 }
 
 void OutputFormat::mouseUp (const juce::MouseEvent& e)
@@ -36,13 +20,13 @@ void OutputFormat::mouseUp (const juce::MouseEvent& e)
 
     juce::PopupMenu menu;
 
-    for (int choice = wav16; choice <= flacHigh; ++choice)
-        if (mp3Available || ! isMp3 (choice))
-            menu.addItem (firstItemId + choice, choiceTexts[choice], true, choice == selectedChoice);
+    for (int choice = 0; choice < OutputTable::numRows; ++choice)
+        if (mp3Available || ! OutputTable::isMp3 (choice))
+            menu.addItem (firstItemId + choice, OutputTable::getText (choice), true, choice == selectedChoice);
 
     const auto chosen = menu.showAt (getScreenBounds()) - firstItemId;
 
-    if (juce::isPositiveAndBelow (chosen, juce::numElementsInArray (choiceTexts)))
+    if (juce::isPositiveAndBelow (chosen, OutputTable::numRows))
         selectedChoice = chosen;
 
     repaint();
@@ -66,7 +50,7 @@ void OutputFormat::paint (juce::Graphics& g)
     g.setFont (qen::Fonts::SpartanMB::semibold.withPointHeight (15.0f));
     g.drawText ("Convert to:", getLocalBounds().reduced (5).toFloat(), juce::Justification::centredLeft, true);
 
-    const auto text = getChoiceText (selectedChoice);
+    const auto text = OutputTable::getText (selectedChoice);
     const auto x0 = juce::jmin (getWidth(), 100);
     const auto font = qen::Fonts::SpartanMB::regular.withPointHeight (13.0f);
     g.setFont (font);

@@ -44,7 +44,7 @@ sanitizer_build()
                         -DQEN_BUILD_APP=OFF -DQEN_BUILD_BENCH=OFF
     # The sweep of every output from every source, and the encoder run of many
     # seconds, are left to the Release run: the same code runs in the batch tests.
-    run_tests "build/$name" -LE desktop -E "OutputTable|LongMp3"
+    run_tests "build/$name" -LE desktop -E "OutputSweep|LongMp3"
 }
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"

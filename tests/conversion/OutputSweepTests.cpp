@@ -1,6 +1,6 @@
 #include "support/ConversionTestSupport.h"
 
-#include "conversion/OutputFormat.h"
+#include "output/OutputTable.h"
 
 using namespace qentest;
 
@@ -55,11 +55,6 @@ namespace
         { "flac",   "flac", 0 },  { "flac",   "flac", 0 },  { "flac",   "flac", 0 },
     };
 
-    bool isMp3 (int choice)
-    {
-        return choice >= mp3Cbr128 && choice <= mp3Cbr320;
-    }
-
     // The energy per second: unchanged by an encoder's leading and trailing silence.
     double power (const std::vector<int>& samples, int rate)
     {
@@ -91,7 +86,7 @@ namespace
         return difference;
     }
 
-    class OutputTable : public testing::TestWithParam<int>
+    class OutputSweep : public testing::TestWithParam<int>
     {
     protected:
         static void SetUpTestSuite()
@@ -125,7 +120,7 @@ namespace
 // Every source, through an independent decoder: two channels at the source's
 // rate (MP3 at most 48 kHz) and the table's depth; lossless outputs exactly as
 // long as the source and, where the depth is kept, equal to it bit for bit.
-TEST_P (OutputTable, EverySourceGivesItsOutput)
+TEST_P (OutputSweep, EverySourceGivesItsOutput)
 {
     const auto choice = GetParam();
     const auto& output = outputs[choice];
@@ -134,7 +129,7 @@ TEST_P (OutputTable, EverySourceGivesItsOutput)
 
     Batch batch;
 
-    if (isMp3 (choice) && batch.converter.lameFormat == nullptr)
+    if (OutputTable::isMp3 (choice) && batch.converter.lameFormat == nullptr)
         GTEST_SKIP() << "no MP3 encoder at " << Converter::lameEncoderPath;
 
     batch.list (files);
@@ -152,9 +147,9 @@ TEST_P (OutputTable, EverySourceGivesItsOutput)
     {
         const auto& source = sources[i];
         const auto& info = resultInfos[i];
-        SCOPED_TRACE (juce::String (source.name) + " to " + OutputFormat::getChoiceText (choice));
+        SCOPED_TRACE (juce::String (source.name) + " to " + OutputTable::getText (choice));
 
-        const auto rate = isMp3 (choice) ? std::min (source.rate, 48000) : source.rate;
+        const auto rate = OutputTable::isMp3 (choice) ? std::min (source.rate, 48000) : source.rate;
         const auto outputBits = output.bits > 0 ? output.bits : std::min (source.readerBits, 24);
         const auto lossless = output.bits >= 0;
 
@@ -163,9 +158,11 @@ TEST_P (OutputTable, EverySourceGivesItsOutput)
         EXPECT_EQ (info.rate, rate);
 
         if (lossless)
+        {
             EXPECT_EQ (info.bits, outputBits);
+        }
 
-        const auto slack = isMp3 (choice) ? mp3Slack : source.frameSlack;
+        const auto slack = OutputTable::isMp3 (choice) ? mp3Slack : source.frameSlack;
         EXPECT_NEAR ((double) info.frames, (double) (infos[i].frames * rate / source.rate), (double) slack);
 
         const auto samples = decodeStereo (results[(int) i]);
@@ -187,14 +184,16 @@ TEST_P (OutputTable, EverySourceGivesItsOutput)
         }
 
         if (source.channels == 1)
+        {
             EXPECT_LE (maxChannelDifference (samples), lossless ? 0 : (1 << 22));
+        }
     }
 
     EXPECT_EQ (hashFolder (folder->folder), sourcesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P (AllChoices, OutputTable, testing::Range ((int) wav16, (int) flacHigh + 1),
-                          [] (const testing::TestParamInfo<int>& info)
+INSTANTIATE_TEST_SUITE_P (AllChoices, OutputSweep, testing::Range (0, OutputTable::numRows),
+                          [] (const testing::TestParamInfo<int>& choice)
                           {
-                              return OutputFormat::getChoiceText (info.param).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
+                              return juce::String (OutputTable::find (choice.param)->name).replaceCharacter ('-', '_').toStdString();
                           });
