@@ -207,8 +207,15 @@ bool FilesModel::isReadingFinished()
 //==============================================================================
 juce::String FilesModel::getTypeString (int type)
 {
-    const char* const texts[] = { "WAV", "AIFF", "FLAC", "MP3", "OGG" };
-    return juce::isPositiveAndBelow (type, std::size (texts)) ? texts[type] : "-";
+    switch (type)
+    {
+        case InputType::wav:  return "WAV";
+        case InputType::aiff: return "AIFF";
+        case InputType::flac: return "FLAC";
+        case InputType::mp3:  return "MP3";
+        case InputType::ogg:  return "OGG";
+        default:              return "-";
+    }
 }
 
 juce::String FilesModel::getSampleRateString (double sampleRate)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/Converter.h"
+#include "screening/InputType.h"
 
 /** One listed input file and the properties read from it. */
 struct FileEntry
@@ -11,7 +12,7 @@ struct FileEntry
     enum State { waiting, read, unreadable };
 
     juce::File file;
-    int type = -1;
+    int type = InputType::unknown;
     juce::String length;
     unsigned int bitDepth = 0;
     double sampleRate = 0.0;

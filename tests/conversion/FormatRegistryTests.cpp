@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "conversion/Converter.h"
+#include "screening/InputType.h"
 
 TEST (FormatRegistry, ExtensionListsInTheirFixedOrder)
 {
@@ -21,12 +22,12 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
     struct Case { const char* extension; int type; juce::AudioFormat* format; };
 
     const Case cases[] = {
-        { ".wav", 0, converter.wavFormat.get() },   { ".bwf", 0, converter.wavFormat.get() },
-        { ".aiff", 1, converter.aiffFormat.get() }, { ".aif", 1, converter.aiffFormat.get() },
-        { ".flac", 2, converter.flacFormat.get() }, { ".mp3", 3, converter.mp3Format.get() },
-        { ".ogg", 4, converter.oggFormat.get() },
-        { ".WAV", -1, nullptr }, { ".Mp3", -1, nullptr }, { "wav", -1, nullptr }, { "", -1, nullptr },
-        { ".", -1, nullptr }, { ".opus", -1, nullptr },
+        { ".wav", InputType::wav, converter.wavFormat.get() },    { ".bwf", InputType::wav, converter.wavFormat.get() },
+        { ".aiff", InputType::aiff, converter.aiffFormat.get() }, { ".aif", InputType::aiff, converter.aiffFormat.get() },
+        { ".flac", InputType::flac, converter.flacFormat.get() }, { ".mp3", InputType::mp3, converter.mp3Format.get() },
+        { ".ogg", InputType::ogg, converter.oggFormat.get() },
+        { ".WAV", InputType::unknown, nullptr }, { ".Mp3", InputType::unknown, nullptr }, { "wav", InputType::unknown, nullptr },
+        { "", InputType::unknown, nullptr }, { ".", InputType::unknown, nullptr }, { ".opus", InputType::unknown, nullptr },
     };
 
     for (const auto& c : cases)
@@ -35,14 +36,14 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
         EXPECT_EQ (converter.getReadingFormat (c.type), c.format) << c.extension;
     }
 
-    EXPECT_EQ (converter.getReadingFormat (5), nullptr);
+    EXPECT_EQ (converter.getReadingFormat (InputType::count), nullptr);
 }
 
 TEST (FormatRegistry, EveryReadingFormatIsFilled)
 {
     const Converter converter (juce::File {});
 
-    for (int type = 0; type < 5; ++type)
+    for (int type = 0; type < InputType::count; ++type)
         EXPECT_NE (converter.getReadingFormat (type), nullptr) << type;
 }
 

@@ -52,7 +52,8 @@ TEST (FileTexts, SizeInBinaryUnits)
 TEST (FileTexts, TypeNames)
 {
     const std::pair<int, const char*> cases[] = {
-        { 0, "WAV" }, { 1, "AIFF" }, { 2, "FLAC" }, { 3, "MP3" }, { 4, "OGG" }, { -1, "-" }, { 5, "-" },
+        { InputType::wav, "WAV" }, { InputType::aiff, "AIFF" }, { InputType::flac, "FLAC" }, { InputType::mp3, "MP3" },
+        { InputType::ogg, "OGG" }, { InputType::unknown, "-" }, { InputType::count, "-" },
     };
 
     for (const auto& [type, text] : cases)

@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include "screening/InputType.h"
+
 namespace qentest
 {
 
@@ -12,7 +14,7 @@ struct CorpusEntry
 {
     juce::String name;
     juce::File file;
-    int type = -1;
+    int type = InputType::unknown;
     bool readable = false;
     int channels = 0;
     double rate = 0.0;

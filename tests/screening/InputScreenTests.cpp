@@ -132,11 +132,11 @@ TEST (InputScreen, MissingFilesAndUnknownTypesAreRefused)
     const auto wav = folder.getChildFile ("tone.wav");
     ASSERT_EQ (qentest::runCommand ("sox -n -r 8000 -c 1 " + qentest::quoted (wav.getFullPathName()) + " synth 0.1 sine 300").exitCode, 0);
 
-    EXPECT_NE (InputScreen::openReader (registry, wav, 0), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, wav, 5), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, wav, -1), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, folder.getChildFile ("missing.wav"), 0), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, juce::File ("/dev/zero"), 0), nullptr);
+    EXPECT_NE (InputScreen::openReader (registry, wav, InputType::wav), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, wav, InputType::count), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, wav, InputType::unknown), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, folder.getChildFile ("missing.wav"), InputType::wav), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, juce::File ("/dev/zero"), InputType::wav), nullptr);
 }
 
 //==============================================================================

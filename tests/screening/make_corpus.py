@@ -29,6 +29,9 @@ out = os.path.abspath(sys.argv[1])
 entries = []
 rng = random.Random(20240601)
 
+# The application's type codes of input files.
+WAV, AIFF, FLAC, MP3, OGG = range(5)
+
 
 def run(*command):
     return subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -197,9 +200,9 @@ write('wav/sizes_unset.wav', bytes(unset))
 for name in ('pcm16.wav', 'pcm8_mono.wav', 'pcm24_48k.wav', 'pcm32.wav', 'extensible_6ch.wav', 'bext.bwf',
              'list_info.wav', 'rf64.wav', 'id3_chunk.wav', 'streamed_ffmpeg.wav', 'streamed_sox.wav', 'sizes_unset.wav'):
     bits = {'pcm8_mono.wav': 8, 'pcm24_48k.wav': 24, 'pcm32.wav': 32, 'extensible_6ch.wav': 24}.get(name, 16)
-    readable('wav/' + name, 0, bits, reference='s32')
-readable('wav/float32.wav', 0, 32, reference='f32')
-readable('wav/float64.wav', 0, 64, reference='f32')
+    readable('wav/' + name, WAV, bits, reference='s32')
+readable('wav/float32.wav', WAV, 32, reference='f32')
+readable('wav/float64.wav', WAV, 64, reference='f32')
 
 # AIFF and AIFF-C.
 tone('aiff/pcm16.aiff', options=('-b', '16'))
@@ -208,9 +211,9 @@ ffmpeg('aiff/pcm16.aiff', 'aiff/sowt.aiff', '-c:a', 'pcm_s16le')
 ffmpeg('aiff/pcm16.aiff', 'aiff/fl32.aiff', '-c:a', 'pcm_f32be')
 write('aiff/streamed_ffmpeg.aiff', run('ffmpeg', '-v', 'error', '-i', path('aiff/pcm16.aiff'), '-f', 'aiff', '-'))
 for name, bits in (('pcm16.aiff', 16), ('pcm24_mono.aif', 24), ('sowt.aiff', 16)):
-    readable('aiff/' + name, 1, bits, reference='s32')
+    readable('aiff/' + name, AIFF, bits, reference='s32')
 same_as('aiff/streamed_ffmpeg.aiff', 'aiff/pcm16.aiff')   # which ffprobe cannot read
-readable('aiff/fl32.aiff', 1, 32, reference='f32')
+readable('aiff/fl32.aiff', AIFF, 32, reference='f32')
 
 # FLAC, with tags and pictures before the audio.
 run('flac', '-s', '-f', '-o', path('flac/cd.flac'), path('wav/pcm16.wav'))
@@ -221,7 +224,7 @@ shutil.copy(path('flac/cd.flac'), path('flac/large_picture.flac'))
 run('metaflac', '--import-picture-from=3|image/jpeg||640x480x24|' + path('flac/picture.bin'), path('flac/large_picture.flac'))
 os.remove(path('flac/picture.bin'))
 for name, bits in (('cd.flac', 16), ('hires.flac', 24), ('id3v2.flac', 16), ('large_picture.flac', 16)):
-    readable('flac/' + name, 2, bits, reference='s32')
+    readable('flac/' + name, FLAC, bits, reference='s32')
 
 # MP3 of every MPEG version and layer, constant and variable rate, with and without a Xing or Info frame.
 for name, rate, channels, samples, options in (
@@ -236,12 +239,12 @@ for name, rate, channels, samples, options in (
         ('mpeg25_8k_noxing.mp3', 8000, 1, 576, ('-b', '16', '-t'))):
     tone('mp3/source.wav', seconds=1.5, rate=rate, channels=channels, options=('-b', '16'))
     run('lame', '--quiet', '--noreplaygain', *options, path('mp3/source.wav'), path('mp3/' + name))
-    readable('mp3/' + name, 3, 32, frames=mp3_frames('mp3/' + name, samples))
+    readable('mp3/' + name, MP3, 32, frames=mp3_frames('mp3/' + name, samples))
 os.remove(path('mp3/source.wav'))
 ffmpeg('wav/pcm16.wav', 'mp3/layer2.mp3', '-c:a', 'mp2', '-f', 'mp2')
-readable('mp3/layer2.mp3', 3, 32, frames=mp3_frames('mp3/layer2.mp3', 1152))
+readable('mp3/layer2.mp3', MP3, 32, frames=mp3_frames('mp3/layer2.mp3', 1152))
 write('mp3/two_id3v2.mp3', id3v2(2048) + id3v2(3000) + read('mp3/mpeg1_cbr.mp3') + b'TAG' + b'\0' * 125)
-readable('mp3/two_id3v2.mp3', 3, 32, frames=mp3_frames('mp3/mpeg1_cbr.mp3', 1152))
+readable('mp3/two_id3v2.mp3', MP3, 32, frames=mp3_frames('mp3/mpeg1_cbr.mp3', 1152))
 
 # Ogg Vorbis, single and chained links that agree.
 run('oggenc', '-Q', '-s', '1001', '-o', path('ogg/stereo.ogg'), path('wav/pcm16.wav'))
@@ -249,10 +252,10 @@ run('oggenc', '-Q', '-s', '1002', '-o', path('ogg/mono.ogg'), path('wav/pcm8_mon
 tone('ogg/second.wav', seconds=0.7, options=('-b', '16'))
 run('oggenc', '-Q', '-s', '1003', '-o', path('ogg/second.ogg'), path('ogg/second.wav'))
 write('ogg/chained.ogg', read('ogg/stereo.ogg') + read('ogg/second.ogg'))
-readable('ogg/stereo.ogg', 4, 16)
+readable('ogg/stereo.ogg', OGG, 16)
 stereo_ogg_frames = entries[-1]['frames']
-readable('ogg/mono.ogg', 4, 16)
-readable('ogg/chained.ogg', 4, 16, frames=stereo_ogg_frames + len(decoded('ogg/second.ogg', 'f32le')) // 8)
+readable('ogg/mono.ogg', OGG, 16)
+readable('ogg/chained.ogg', OGG, 16, frames=stereo_ogg_frames + len(decoded('ogg/second.ogg', 'f32le')) // 8)
 for name in ('second.wav', 'second.ogg'):
     os.remove(path('ogg/' + name))
 
@@ -263,38 +266,38 @@ truncate('aiff/pcm16.aiff', 'hostile/truncated.aiff', 0.6)
 truncate('flac/cd.flac', 'hostile/truncated.flac', 0.6)
 truncate('mp3/mpeg1_cbr.mp3', 'hostile/truncated.mp3', 0.6)
 truncate('ogg/stereo.ogg', 'hostile/truncated.ogg', 0.6)
-readable('hostile/truncated.wav', 0, 16, reference='s32')
-readable('hostile/truncated.aiff', 1, 16, reference='s32')
-readable('hostile/truncated.flac', 2, 16, tolerance=4608, reference='s32')
-readable('hostile/truncated.mp3', 3, 32, frames=mp3_frames('hostile/truncated.mp3', 1152))
-readable('hostile/truncated.ogg', 4, 16, tolerance=2048)
+readable('hostile/truncated.wav', WAV, 16, reference='s32')
+readable('hostile/truncated.aiff', AIFF, 16, reference='s32')
+readable('hostile/truncated.flac', FLAC, 16, tolerance=4608, reference='s32')
+readable('hostile/truncated.mp3', MP3, 32, frames=mp3_frames('hostile/truncated.mp3', 1152))
+readable('hostile/truncated.ogg', OGG, 16, tolerance=2048)
 
 # Headers declaring far more audio than the file holds.
 pcm = bytes(noise(4000))
 write('hostile/wav_sizes_ffffffff.wav', b'RIFF\xff\xff\xff\xffWAVE' + fmt() + b'data\xff\xff\xff\xff' + pcm)
-readable('hostile/wav_sizes_ffffffff.wav', 0, 16, frames=1000, reference='s32')
+readable('hostile/wav_sizes_ffffffff.wav', WAV, 16, frames=1000, reference='s32')
 write('hostile/aiff_huge_frame_count.aiff', aiff(frames=1000).replace(struct.pack('>hIh', 2, 1000, 16), struct.pack('>hIh', 2, 0x7fffffff, 16)))
-readable('hostile/aiff_huge_frame_count.aiff', 1, 16, frames=1000, reference='s32')
+readable('hostile/aiff_huge_frame_count.aiff', AIFF, 16, frames=1000, reference='s32')
 flac = bytearray(read('flac/cd.flac'))
 flac[4 + 4 + 13] = (flac[4 + 4 + 13] & 0xf0) | 0x0f    # STREAMINFO total samples: 36 bits, the top nibble first
 flac[4 + 4 + 14:4 + 4 + 18] = b'\xff\xff\xff\xff'
 write('hostile/flac_huge_total.flac', bytes(flac))
-readable('hostile/flac_huge_total.flac', 2, 16, frames=44100, reference='s32')
+readable('hostile/flac_huge_total.flac', FLAC, 16, frames=44100, reference='s32')
 ogg = bytearray(read('ogg/stereo.ogg'))
 last_page = ogg.rfind(b'OggS')
 ogg[last_page + 6:last_page + 14] = struct.pack('<q', 0x7fffffff)   # a last granule position of half a day
 ogg[last_page + 22:last_page + 26] = struct.pack('<I', ogg_crc(ogg[last_page:]))
 write('hostile/ogg_huge_granule.ogg', bytes(ogg))
-readable('hostile/ogg_huge_granule.ogg', 4, 16, frames=stereo_ogg_frames, tolerance=2048)
+readable('hostile/ogg_huge_granule.ogg', OGG, 16, frames=stereo_ogg_frames, tolerance=2048)
 ogg[last_page + 6:last_page + 14] = struct.pack('<q', 1 << 40)     # which JUCE's reader takes as a length of 0
 ogg[last_page + 22:last_page + 26] = struct.pack('<I', ogg_crc(ogg[last_page:]))
 write('hostile/ogg_granule_wraps.ogg', bytes(ogg))
-unreadable('hostile/ogg_granule_wraps.ogg', 4)
+unreadable('hostile/ogg_granule_wraps.ogg', OGG)
 mp3 = bytearray(read('mp3/mpeg1_vbr.mp3'))
 xing = mp3.find(b'Xing')
 mp3[xing + 8:xing + 12] = struct.pack('>I', 10 ** 9)             # a Xing frame count of years
 write('hostile/mp3_huge_xing.mp3', bytes(mp3))
-readable('hostile/mp3_huge_xing.mp3', 3, 32, frames=mp3_frames('mp3/mpeg1_vbr.mp3', 1152))
+readable('hostile/mp3_huge_xing.mp3', MP3, 32, frames=mp3_frames('mp3/mpeg1_vbr.mp3', 1152))
 
 # A damaged frame header (bit rate index 15) after ten frames: the sound ends there
 # (a header not valid but otherwise like the first once kept the screen looping).
@@ -304,12 +307,12 @@ for _ in range(10):
     frame += 144 * 128000 // 44100 + ((mp3[frame + 2] >> 1) & 1)
 mp3[frame + 2] |= 0xf0
 write('hostile/mp3_damaged_frame.mp3', bytes(mp3))
-readable('hostile/mp3_damaged_frame.mp3', 3, 32, frames=10 * 1152)
+readable('hostile/mp3_damaged_frame.mp3', MP3, 32, frames=10 * 1152)
 
 # Crashes, hangs and memory in JUCE's readers.
 write('hostile/aiff_0_bits.aiff', aiff(bits=0, data=noise(4000)))
 write('hostile/wav_adtl_past_end.wav', wav([fmt(), chunk(b'data', pcm), b'LIST' + struct.pack('<I', 100000) + b'adtl' + b'labl' + struct.pack('<I', 20)], riff_size=200000))
-readable('hostile/wav_adtl_past_end.wav', 0, 16, frames=1000, reference='s32')
+readable('hostile/wav_adtl_past_end.wav', WAV, 16, frames=1000, reference='s32')
 write('hostile/wav_adtl_label_out_of_list.wav', wav([fmt(), chunk(b'LIST', b'adtl' + b'labl' + struct.pack('<I', 0x7fffff00) + b'\0' * 8), chunk(b'data', pcm)]))
 write('hostile/wav_adtl_short_label.wav', wav([fmt(), chunk(b'LIST', b'adtl' + b'labl' + struct.pack('<I', 2) + b'ab'), chunk(b'data', pcm)]))
 write('hostile/wav_65535_channels.wav', wav([fmt(channels=65535, bits=16, block_align=65535 * 2 & 0xffff), chunk(b'data', pcm)]))
@@ -319,7 +322,7 @@ smpl_billions = struct.pack('<9I', 0, 0, 0, 60, 0, 0, 0, 4000000000, 0)
 write('hostile/wav_smpl_billions.wav', wav([fmt(), b'smpl' + struct.pack('<I', 4000000000) + smpl_billions, chunk(b'data', pcm)]))
 write('hostile/wav_cue_billions.wav', wav([fmt(), b'cue ' + struct.pack('<I', 4000000000) + struct.pack('<I', 4000000000), chunk(b'data', pcm)]))
 write('hostile/wav_smpl_count_only.wav', wav([fmt(), chunk(b'smpl', smpl_billions), chunk(b'data', pcm)]))
-readable('hostile/wav_smpl_count_only.wav', 0, 16, frames=1000, reference='s32')
+readable('hostile/wav_smpl_count_only.wav', WAV, 16, frames=1000, reference='s32')
 write('hostile/wav_chunk_gigabytes.wav', wav([fmt(), b'bext' + struct.pack('<I', 3000000000) + b'\0' * 64, chunk(b'data', pcm)]))
 write('hostile/wav_12_bits.wav', wav([fmt(bits=12, block_align=4), chunk(b'data', pcm)]))
 write('hostile/wav_20_bits.wav', wav([fmt(bits=20, block_align=6), chunk(b'data', noise(6000))]))
@@ -335,15 +338,15 @@ write('hostile/ogg_chain_fewer_channels.ogg', read('hostile/4ch.ogg') + read('og
 write('hostile/ogg_chain_rate_change.ogg', read('ogg/stereo.ogg') + read('hostile/22k.ogg'))
 for name in ('source_4ch.wav', '4ch.ogg', '22k.ogg'):
     os.remove(path('hostile/' + name))
-unreadable('hostile/ogg_chain_fewer_channels.ogg', 4)
-unreadable('hostile/ogg_chain_rate_change.ogg', 4)
+unreadable('hostile/ogg_chain_fewer_channels.ogg', OGG)
+unreadable('hostile/ogg_chain_rate_change.ogg', OGG)
 run('ffmpeg', '-v', 'error', '-i', path('wav/pcm16.wav'), '-c:a', 'libopus', path('hostile/opus.ogg'))
-unreadable('hostile/opus.ogg', 4)
+unreadable('hostile/opus.ogg', OGG)
 
 # Garbage and mislabelled files, for every type.
 write('hostile/random.bin', noise(20000))
 write('hostile/empty.bin', b'')
-for type_code, extension in enumerate(('wav', 'aiff', 'flac', 'mp3', 'ogg')):
+for type_code, extension in ((WAV, 'wav'), (AIFF, 'aiff'), (FLAC, 'flac'), (MP3, 'mp3'), (OGG, 'ogg')):
     for source in ('random.bin', 'empty.bin'):
         name = 'hostile/' + source.replace('.bin', '.' + extension)
         shutil.copy(path('hostile/' + source), path(name))
@@ -353,13 +356,13 @@ for source in ('random.bin', 'empty.bin'):
 shutil.copy(path('wav/pcm16.wav'), path('hostile/wav_named.mp3'))
 shutil.copy(path('flac/cd.flac'), path('hostile/flac_named.ogg'))
 shutil.copy(path('mp3/mpeg1_cbr.mp3'), path('hostile/mp3_named.wav'))
-unreadable('hostile/wav_named.mp3', 3)
-unreadable('hostile/flac_named.ogg', 4)
-unreadable('hostile/mp3_named.wav', 0)
+unreadable('hostile/wav_named.mp3', MP3)
+unreadable('hostile/flac_named.ogg', OGG)
+unreadable('hostile/mp3_named.wav', WAV)
 os.mkdir(path('hostile/folder.wav'))
-unreadable('hostile/folder.wav', 0)
+unreadable('hostile/folder.wav', WAV)
 os.mkfifo(path('hostile/fifo.wav'))
-unreadable('hostile/fifo.wav', 0)
+unreadable('hostile/fifo.wav', WAV)
 
 with open(path('manifest.json'), 'w') as f:
     json.dump(entries, f, indent=1)
