@@ -32,12 +32,6 @@ namespace
         juce::WaitableEvent reachedEnd;
     };
 
-    struct ChangeCounter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
     class BatchTest : public testing::Test
     {
     protected:
@@ -262,7 +256,9 @@ TEST_F (BatchTest, AnUnwritableDestinationWritesNothingAndTheBatchEnds)
 
     // Nothing written anywhere, unless the user is one whom permissions do not stop.
     if (getuid() != 0)
+    {
         EXPECT_EQ (hashFolder (destination.folder), before);
+    }
 
     EXPECT_EQ (hashFolder (sources.folder), sourcesBefore);
     readOnly.setReadOnly (false, false);

@@ -50,7 +50,7 @@ namespace
             files[0] = { wav, InputType::wav, "1m1.5s", 16, 44100.0, FileEntry::read };
             files[1] = { folder.getChildFile ("broken.mp3"), InputType::mp3, "-", 0, 0.0, FileEntry::unreadable };
             files[2] = { folder.getChildFile ("gone.aif"), InputType::aiff, "0.5s", 24, 22050.0, FileEntry::read };
-            files[3] = { folder.getChildFile ("take.flac") };
+            files[3].file = folder.getChildFile ("take.flac");
             qentest::setList (*filesModel, files, 3);
             folder.getChildFile ("broken.mp3").replaceWithText ("no audio");
 

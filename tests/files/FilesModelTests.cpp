@@ -2,12 +2,6 @@
 
 namespace
 {
-    struct ChangeCounter : public juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
     class FilesModelTest : public testing::Test
     {
     protected:
@@ -19,7 +13,7 @@ namespace
 
         qentest::TemporaryFolder folder;
         juce::SharedResourcePointer<FilesModel> model;
-        ChangeCounter changes;
+        qentest::ChangeCounter changes;
     };
 }
 
@@ -230,8 +224,7 @@ TEST_F (FilesModelTest, RemovalKeepsNextToReadOnTheSameEntry)
         EXPECT_EQ (model->nextToRead, c.nextToReadAfter) << c.count << " " << c.nextToRead << " " << c.removed;
         EXPECT_TRUE (qentest::holdsReadingInvariant (*model));
 
-        if (removedOne)
-            EXPECT_FALSE (listedPaths().contains (folder.getChildFile (juce::String (c.removed) + ".wav").getFullPathName()));
+        EXPECT_FALSE (listedPaths().contains (folder.getChildFile (juce::String (c.removed) + ".wav").getFullPathName()));
     }
 
     model->clear();

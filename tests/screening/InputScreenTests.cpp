@@ -1,7 +1,11 @@
 #include "screening/InputScreen.h"
 #include "screening/ScreenedReader.h"
-#include "screening/CorpusEntry.h"
-#include "screening/Deadline.h"
+#include "support/Commands.h"
+#include "support/CorpusEntry.h"
+#include "support/Deadline.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
@@ -113,15 +117,21 @@ TEST (InputScreen, CorpusFilesAreReadAsAnIndependentDecoderReadsThemOrRefused)
         EXPECT_EQ (readAllChecked (*reader), 0);
 
         if (entry.getReferenceFile().existsAsFile())
+        {
             EXPECT_EQ (countDifferences (*reader, entry), 0);
+        }
 
         // Lossy files: the sound goes on at the decoder's level to the end, without silence or garbage.
         if (entry.rms > 0.0)
+        {
             for (auto level : getLevelsOfEighths (*reader))
                 EXPECT_NEAR (level, entry.rms, entry.rms * 0.4);
+        }
 
         if (! qentest::isSanitizerBuild)
+        {
             EXPECT_LT (peakMemoryBytes() - memoryBefore, 48 * 1024 * 1024);
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/TestSupport.h"
-
 #include "screening/InputType.h"
+
+#include <juce_core/juce_core.h>
 
 namespace qentest
 {

@@ -1,4 +1,4 @@
-#include "screening/CorpusEntry.h"
+#include "support/CorpusEntry.h"
 
 namespace qentest
 {

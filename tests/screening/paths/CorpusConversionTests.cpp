@@ -1,6 +1,6 @@
 #include "output/DestinationWriter.h"
-#include "screening/CorpusEntry.h"
-#include "screening/Deadline.h"
+#include "support/CorpusEntry.h"
+#include "support/Deadline.h"
 #include "support/ConversionTestSupport.h"
 
 #include <optional>
