@@ -1,4 +1,4 @@
-#include "support/TestSupport.h"
+#include "support/ConversionTestSupport.h"
 
 #include "app/MainComponent.h"
 
@@ -9,7 +9,7 @@ namespace
     protected:
         ~FileDropTest() override
         {
-            main->converter->converting = false;
+            main->converter->cancelBatch();
             main = nullptr;
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         }
@@ -26,6 +26,7 @@ namespace
             main->filesDropped (paths, 100, 300);
         }
 
+        qentest::TemporaryFolder folder;
         std::unique_ptr<MainComponent> main = std::make_unique<MainComponent>();
     };
 
@@ -103,7 +104,12 @@ TEST_F (FileDropTest, UnsupportedDropChangesNothing)
 
 TEST_F (FileDropTest, WhileConvertingNoOverlayAndDropIgnored)
 {
-    main->converter->converting = true;
+    // A batch of a long file, which runs for seconds.
+    const auto source = qentest::makeSource (folder.getChildFile ("long.wav"), 30 * 44100, 44100, 2, 16);
+    main->filesModel->addFiles ({ source.getFullPathName() });
+    ASSERT_TRUE (qentest::pumpUntil ([this] { return main->filesModel->isReadingFinished(); }, 5000));
+    main->startBatch (folder.folder);
+    ASSERT_TRUE (main->converter->converting);
 
     drag ({ "/nowhere/a.wav" });
     EXPECT_FALSE (main->addFilesOverlay.isVisible());
@@ -111,7 +117,8 @@ TEST_F (FileDropTest, WhileConvertingNoOverlayAndDropIgnored)
     main->filesDropped ({ "/nowhere/a.wav" }, 10, 10);
     EXPECT_FALSE (main->filesList.isVisible());
     EXPECT_FALSE (main->percentDone.isVisible());
-    EXPECT_EQ (main->filesModel->size(), 0);
+    EXPECT_EQ (main->filesModel->size(), 1);
+    EXPECT_TRUE (main->converter->converting) << "the batch outlasts the test";
 
     main->fileDragExit ({ "/nowhere/a.wav" });
     EXPECT_FALSE (main->addFilesOverlay.isVisible());

@@ -299,10 +299,18 @@ TEST_F (FilesListTest, OnlyAPopupClickOpensTheMenu)
 TEST (FilesList, NoBroadcastReachesADestroyedTable)
 {
     juce::SharedResourcePointer<FilesModel> filesModel;
-    auto list = std::make_unique<FilesList>();
-    list.reset();
+    qentest::ChangeCounter counter;
+    filesModel->addChangeListener (&counter);
 
-    // A call into the freed table would be reported by AddressSanitizer, or crash.
+    // The table's memory is wiped once it is destroyed: a broadcast still
+    // addressed to it would call through an empty table of virtual functions
+    // and end the program.
+    alignas (FilesList) unsigned char storage[sizeof (FilesList)];
+    auto* list = new (storage) FilesList();
+    list->~FilesList();
+    std::fill (std::begin (storage), std::end (storage), (unsigned char) 0);
+
     filesModel->sendSynchronousChangeMessage();
-    EXPECT_TRUE (filesModel->isEmpty());
+    EXPECT_EQ (counter.count, 1) << "the broadcast went out";
+    filesModel->removeChangeListener (&counter);
 }
