@@ -1,3 +1,4 @@
+#include "support/SoundFiles.h"
 #include "support/TestSupport.h"
 
 #include "conversion/Converter.h"
@@ -66,10 +67,35 @@ TEST (FormatRegistry, EncoderFormatOnlyWhenTheEncoderExists)
     EXPECT_NE (withEncoder.mp3Format, nullptr);
 }
 
-TEST (FormatRegistry, SharedEngineLooksAtTheFixedEncoderPath)
+// The shared engine offers MP3 exactly when the encoder is installed at its
+// fixed place, and then writes MP3 that an independent decoder reads.
+TEST (FormatRegistry, SharedEngineEncodesWithTheEncoderAtItsFixedPlace)
 {
     const juce::SharedResourcePointer<Converter> converter;
+    const auto installed = juce::File ("/usr/local/bin/lame").exists();
+    ASSERT_EQ (converter->lameFormat != nullptr, installed);
 
-    EXPECT_STREQ (Converter::lameEncoderPath, "/usr/local/bin/lame");
-    EXPECT_EQ (converter->lameFormat != nullptr, juce::File ("/usr/local/bin/lame").exists());
+    if (! installed)
+        GTEST_SKIP() << "no encoder installed";
+
+    const qentest::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("tone.mp3");
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (converter->lameFormat->createWriterFor (stream.get(), 44100, 2, 16, {}, 18));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+
+    juce::AudioBuffer<float> tone (2, 44100);
+
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, 0.5f * std::sin ((float) i * 0.06f));
+
+    tone.copyFrom (1, 0, tone, 0, 0, tone.getNumSamples());
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+    writer = nullptr;
+
+    const auto info = qentest::probe (file);
+    EXPECT_EQ (info.type, "mp3");
+    EXPECT_NEAR ((double) info.frames, 44100.0, 3 * 1152.0) << "soxi counts the encoder's delay and padding";
 }
