@@ -90,17 +90,30 @@ namespace ContainerWalk
             return true;
         }
 
-        /** Whether a Layer III frame holds a Xing, Info or VBRI header rather than sound. */
-        bool isTagFrame (juce::InputStream& in, int64 pos, const Frame& frame)
+        /** A Layer III frame that holds a Xing, Info or VBRI header rather than sound. */
+        struct TagFrame
+        {
+            bool isTag = false;
+            int64 frameCount = -1; // the frames after it, as a Xing or Info header gives them
+        };
+
+        TagFrame readTagFrame (juce::InputStream& in, int64 pos, const Frame& frame)
         {
             if (frame.layer != 3)
-                return false;
+                return {};
 
             const auto sideInfo = frame.version == 3 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17);
             in.setPosition (pos + 4 + sideInfo);
             const auto id = readId (in);
+
+            if (id == fourCC ("Xing") || id == fourCC ("Info"))
+            {
+                const auto hasFrameCount = (in.readIntBigEndian() & 1) != 0;
+                return { true, hasFrameCount ? (int64) (uint32) in.readIntBigEndian() : -1 };
+            }
+
             in.setPosition (pos + 4 + 32);
-            return id == fourCC ("Xing") || id == fourCC ("Info") || readId (in) == fourCC ("VBRI");
+            return { readId (in) == fourCC ("VBRI") };
         }
 
         Container screen (juce::InputStream& in)
@@ -114,7 +127,8 @@ namespace ContainerWalk
                     return {};
 
             const auto reference = readFrame (in, first);
-            const auto start = isTagFrame (in, first, reference) ? first + reference.length : first;
+            const auto tag = readTagFrame (in, first, reference);
+            const auto start = tag.isTag ? first + reference.length : first;
             int64 frames = 0, pos = start;
 
             for (auto frame = readFrame (in, pos); frame.matches (reference) && pos + frame.length <= size; frame = readFrame (in, pos))
@@ -126,8 +140,16 @@ namespace ContainerWalk
             if (frames == 0)
                 return {};
 
+            // An Info frame that counts the frames which follow it is shown to the
+            // decoder, which leaves out the encoder delay and padding it records
+            // (12 bits each) and its own delay of 529 frames, and knows the exact
+            // length. One that disagrees (a file cut short, a lying header) is not
+            // believed: the frames are decoded whole, and counted here.
+            if (tag.frameCount == frames)
+                return accept (first, pos, frames * reference.samples, 2 * 4095 + 529);
+
             auto container = accept (start, pos, frames * reference.samples);
-            container.isCounted = true; // JUCE estimates from the first frame's size
+            container.isCounted = true;
             return container;
         }
     }
