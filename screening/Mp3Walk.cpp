@@ -63,25 +63,26 @@ namespace ContainerWalk
             return frame;
         }
 
-        Frame readFrame (juce::InputStream& in, int64 pos)
+        // The file's size is passed in: a file stream asks the system for it at every call.
+        Frame readFrame (juce::InputStream& in, int64 pos, int64 size)
         {
             in.setPosition (pos);
-            return pos + 4 <= in.getTotalLength() ? parseHeader ((uint32) in.readIntBigEndian()) : Frame();
+            return pos + 4 <= size ? parseHeader ((uint32) in.readIntBigEndian()) : Frame();
         }
 
         /** True if a frame at pos starts a run of consistent frames long enough
             that it is not a chance match in other data.
         */
-        bool startsRun (juce::InputStream& in, int64 pos)
+        bool startsRun (juce::InputStream& in, int64 pos, int64 size)
         {
             constexpr int framesInRun = 4;
-            const auto first = readFrame (in, pos);
+            const auto first = readFrame (in, pos, size);
 
             for (int i = 0; i < framesInRun; ++i)
             {
-                const auto frame = readFrame (in, pos);
+                const auto frame = readFrame (in, pos, size);
 
-                if (! frame.matches (first) || pos + frame.length > in.getTotalLength())
+                if (! frame.matches (first) || pos + frame.length > size)
                     return false;
 
                 pos += frame.length;
@@ -122,16 +123,16 @@ namespace ContainerWalk
             const auto size = in.getTotalLength();
             auto first = skipId3v2Tags (in, 0);
 
-            for (const auto searchEnd = first + searchBytes; ! startsRun (in, first); ++first)
+            for (const auto searchEnd = first + searchBytes; ! startsRun (in, first, size); ++first)
                 if (first >= searchEnd || first >= size)
                     return {};
 
-            const auto reference = readFrame (in, first);
+            const auto reference = readFrame (in, first, size);
             const auto tag = readTagFrame (in, first, reference);
             const auto start = tag.isTag ? first + reference.length : first;
             int64 frames = 0, pos = start;
 
-            for (auto frame = readFrame (in, pos); frame.matches (reference) && pos + frame.length <= size; frame = readFrame (in, pos))
+            for (auto frame = readFrame (in, pos, size); frame.matches (reference) && pos + frame.length <= size; frame = readFrame (in, pos, size))
             {
                 pos += frame.length;
                 ++frames;
