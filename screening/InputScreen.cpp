@@ -29,6 +29,8 @@
     |      a chained link that changes channels or rate         | channels than the first                          |
     | Ogg: a last granule position claiming far less than the   | size its buffer to that length (0 when the claim |
     |      packets hold                                         | wraps at 32 bits) and decode nothing             |
+    | Ogg: a link whose three header packets stop short         | keep, in libvorbisfile, the set-up it read of    |
+    |                                                           | the chain, never freed (up to tens of KB a file) |
     | MP3: no run of several consistent frame headers near the  | take garbage or another format for MP3, with a   |
     |      start (after any ID3v2 tags), free-format frames     | wrong rate and huge samples (any MP3 decoder     |
     |                                                           | takes a chance frame header in other data)       |

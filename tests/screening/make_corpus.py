@@ -339,6 +339,8 @@ write('hostile/ogg_chain_fewer_channels.ogg', read('hostile/4ch.ogg') + read('og
 write('hostile/ogg_chain_rate_change.ogg', read('ogg/stereo.ogg') + read('hostile/22k.ogg'))
 for name in ('source_4ch.wav', '4ch.ogg', '22k.ogg'):
     os.remove(path('hostile/' + name))
+write('hostile/ogg_chain_last_link_headers_cut.ogg', read('ogg/stereo.ogg') + read('ogg/mono.ogg')[:58])   # its first page only
+unreadable('hostile/ogg_chain_last_link_headers_cut.ogg', 4)
 unreadable('hostile/ogg_chain_fewer_channels.ogg', 4)
 unreadable('hostile/ogg_chain_rate_change.ogg', 4)
 run('ffmpeg', '-v', 'error', '-i', path('wav/pcm16.wav'), '-c:a', 'libopus', path('hostile/opus.ogg'))
