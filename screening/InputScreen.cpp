@@ -32,7 +32,7 @@
     | Ogg: a link whose three header packets stop short         | keep, in libvorbisfile, the set-up it read of    |
     |                                                           | the chain, never freed (up to tens of KB a file) |
     | MP3: no run of several consistent frame headers near the  | take garbage or another format for MP3, with a   |
-    |      start (after any ID3v2 tags), free-format frames     | wrong rate and huge samples (any MP3 decoder     |
+    |      start (after any ID3v2 tags)                         | wrong rate and huge samples (any MP3 decoder     |
     |                                                           | takes a chance frame header in other data)       |
     | any: a reader with a rate outside minSampleRate to        | (what the above missed)                          |
     |      maxSampleRate, or an unsupported channel count       |                                                  |

@@ -156,3 +156,42 @@ TEST (Mp3Reading, ASeekGivesTheSamplesOfAReadingFromTheStart)
                     << "from " << start << ", frame " << i;
     }
 }
+
+// Free-format MP3s (no bit rate in the headers, so the screen finds the frame
+// length from where the next header begins), which ffmpeg does not read: with
+// an Info frame they line up with their source; without, they read whole.
+TEST (Mp3Reading, FreeFormatFilesAreRead)
+{
+    const FormatRegistry registry (juce::File {});
+    const qentest::TemporaryFolder folder;
+    const auto source = folder.getChildFile ("source.wav");
+    ASSERT_EQ (qentest::runCommand ("sox -n -r 32000 -c 2 -b 16 " + qentest::quoted (source.getFullPathName())
+                                    + " synth 3 sine 100-8000 brownnoise vol 0.4").exitCode, 0);
+    const auto original = decodeWithFfmpeg (source, folder.getChildFile ("source.f32"));
+
+    for (const auto* options : { "--freeformat -b 400", "--freeformat -b 640 -t" })
+    {
+        SCOPED_TRACE (options);
+        const auto mp3 = folder.getChildFile ("free.mp3");
+        ASSERT_EQ (qentest::runCommand ("lame --quiet " + juce::String (options) + " " + qentest::quoted (source.getFullPathName()) + " "
+                                        + qentest::quoted (mp3.getFullPathName())).exitCode, 0);
+
+        const auto reader = InputScreen::openReader (registry, mp3, InputType::mp3);
+        ASSERT_NE (reader, nullptr);
+        const auto read = readInterleaved (*reader);
+        const auto sourceFrames = (juce::int64) original.size() / 2;
+
+        if (juce::String (options).endsWith ("-t"))
+        {
+            // Every frame: the source with the encoder's delay before and its padding after.
+            EXPECT_EQ (reader->lengthInSamples % 1152, 0);
+            EXPECT_GT (reader->lengthInSamples, sourceFrames + 576);
+            EXPECT_LT (reader->lengthInSamples, sourceFrames + 576 + 2 * 1152);
+        }
+        else
+        {
+            EXPECT_EQ (reader->lengthInSamples, sourceFrames);
+            EXPECT_LT (rmsOfDifference (read, original), 0.01);
+        }
+    }
+}
