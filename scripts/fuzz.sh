@@ -15,7 +15,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build/fuzz --target screening_fuzzer
 
 # The corpus as seeds: its files only (no FIFO, which would block, no references
-# or manifest), and the inputs earlier runs found.
+# or manifest), and the files kept in tests/data.
 if [ ! -d build/fuzz/seeds ]; then
     python3 tests/screening/make_corpus.py build/fuzz/corpus
     mkdir -p build/fuzz/seeds
