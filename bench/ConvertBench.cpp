@@ -1,7 +1,11 @@
 // Times the conversion engine on generated material for each output choice, beside
 // the best command-line tools at equal settings.
 //
-//   ConvertBench [work folder] [runs] [choices, e.g. 0,1,10]
+//   ConvertBench [work folder] [runs] [rows, e.g. 0,1,10,mp3]
+//
+// Rows 0 to 12 are the output choices, converting the generated WAVs; the rows
+// mp3, ogg and flac convert a source of that format, made from the ten-minute
+// WAV, to "16 bit WAV", beside the command-line decoders.
 //
 // The engine runs the way the application runs it (the file list model and the
 // engine on their own threads), in a child process of its own so that its peak
@@ -31,6 +35,24 @@ namespace
     const Material material[] = {
         { "ten minutes 44k1 16 bit.wav", "-r 44100 -c 2 -b 16", 600, 44100 },
         { "three minutes 96k 24 bit.wav", "-r 96000 -c 2 -b 24", 180, 96000 },
+    };
+
+    // Compressed sources made from the first material, decoded to 16 bit WAV.
+    struct DecodedSource
+    {
+        const char* row;
+        const char* name;
+        const char* encoder; // a command line with {in} and {out}
+        std::vector<std::pair<const char*, const char*>> decoders; // name and command line
+    };
+
+    const DecodedSource decodedSources[] = {
+        { "mp3", "ten minutes 320k.mp3", "lame --quiet -b 320 {in} {out}",
+          { { "mpg123", "mpg123 -q -w {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
+        { "ogg", "ten minutes q6.ogg", "oggenc -Q -q 6 -o {out} {in}",
+          { { "oggdec", "oggdec -Q -b 16 -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
+        { "flac", "ten minutes level 5.flac", "flac -s -f -5 -o {out} {in}",
+          { { "flac", "flac -s -f -d -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
     };
 
     struct Measurement
@@ -86,6 +108,11 @@ namespace
     juce::String quoted (const juce::File& file)
     {
         return "'" + file.getFullPathName().replace ("'", "'\\''") + "'";
+    }
+
+    juce::String withFiles (const juce::String& commandLine, const juce::File& in, const juce::File& out)
+    {
+        return commandLine.replace ("{in}", quoted (in)).replace ("{out}", quoted (out));
     }
 
     //==============================================================================
@@ -242,6 +269,14 @@ namespace
                         + " synth " + juce::String (m.seconds) + " pinknoise synth " + juce::String (m.seconds)
                         + " sine mix 220 synth " + juce::String (m.seconds) + " sine mix 330 gain -4"));
         }
+
+        for (const auto& source : decodedSources)
+        {
+            const auto file = folder.getChildFile (source.name);
+
+            if (! file.existsAsFile())
+                run (shell (withFiles (source.encoder, folder.getChildFile (material[0].name), file)));
+        }
     }
 
 }
@@ -269,21 +304,11 @@ int main (int argc, char** argv)
 
     const auto busyReport = work.getChildFile ("busy seconds");
     const auto lame = juce::File (Converter::lameEncoderPath).exists();
+    const auto isChosen = [&] (const juce::String& row) { return chosen.isEmpty() || chosen.contains (row); };
 
-    std::printf ("\n%d files: %s and %s. Best of %d run(s).\n\n",
-                 (int) std::size (material), material[0].name, material[1].name, runs);
-    std::printf ("ours s is the whole batch, pauses the time outside the engine's time slices, ours-p the time\n"
-                 "in them; ratio is ours-p / peer. CPU times (user + system, encoders included) are steadier\n"
-                 "than wall-clock times on a busy machine.\n\n");
-    std::printf ("%-24s %7s %7s %7s %-7s %7s %6s %8s %8s %6s %8s %8s\n", "choice", "ours s", "pauses", "ours-p", "peer", "peer s",
-                 "ratio", "ours CPU", "peer CPU", "ratio", "ours MB", "peer MB");
-
-    for (int choice = 0; choice < OutputTable::numRows; ++choice)
+    // Our batch of the files to the choice, beside each peer's commands, one per file.
+    const auto printRow = [&] (const juce::String& label, int choice, const juce::Array<juce::File>& files, const std::vector<Peer>& peers)
     {
-        if ((OutputTable::isMp3 (choice) && ! lame)
-            || (! chosen.isEmpty() && ! chosen.contains (juce::String (choice))))
-            continue;
-
         const auto ours = best ([&]
         {
             output.deleteRecursively();
@@ -292,51 +317,68 @@ int main (int argc, char** argv)
             juce::StringArray arguments { self.getFullPathName(), "--engine", juce::String (choice), output.getFullPathName(),
                                           busyReport.getFullPathName() };
 
-            for (const auto& m : material)
-                arguments.add (work.getChildFile (m.name).getFullPathName());
+            for (const auto& file : files)
+                arguments.add (file.getFullPathName());
 
             auto measured = run (arguments);
             measured.busySeconds = busyReport.loadFileAsString().getDoubleValue();
             return measured;
         }, runs);
 
-        Measurement peer;
-        juce::String peerName;
-
-        for (const auto& candidate : getPeers (choice))
+        for (const auto& candidate : peers)
         {
-            const auto measured = best ([&]
+            const auto peer = best ([&]
             {
                 output.deleteRecursively();
                 output.createDirectory();
                 juce::String commands;
 
-                for (const auto& m : material)
-                {
-                    const auto in = work.getChildFile (m.name);
+                for (const auto& in : files)
                     commands << candidate.command (in, output.getChildFile (in.getFileNameWithoutExtension() + "." + candidate.extension)) << " && ";
-                }
 
                 return run (shell (commands + "true"));
             }, runs);
 
-            if (peerName.isEmpty() || measured.seconds < peer.seconds)
-            {
-                peer = measured;
-                peerName = candidate.name;
-            }
+            std::printf ("%-24s %7.2f %7.2f %7.2f %-7s %7.2f %6.2f %8.2f %8.2f %6.2f %8.1f %8.1f%s\n",
+                         label.toRawUTF8(), ours.seconds, ours.seconds - ours.busySeconds, ours.busySeconds,
+                         candidate.name, peer.seconds, ours.busySeconds / peer.seconds,
+                         ours.cpuSeconds, peer.cpuSeconds, ours.cpuSeconds / peer.cpuSeconds,
+                         ours.peakKilobytes / 1024.0, peer.peakKilobytes / 1024.0,
+                         ours.ok && peer.ok ? "" : "  (a run failed)");
         }
 
-        const auto withoutPauses = ours.busySeconds;
-        const auto pauses = ours.seconds - withoutPauses;
-
-        std::printf ("%-24s %7.2f %7.2f %7.2f %-7s %7.2f %6.2f %8.2f %8.2f %6.2f %8.1f %8.1f%s\n",
-                     OutputTable::getText (choice).toRawUTF8(), ours.seconds, pauses, withoutPauses,
-                     peerName.toRawUTF8(), peer.seconds, withoutPauses / peer.seconds,
-                     ours.cpuSeconds, peer.cpuSeconds, ours.cpuSeconds / peer.cpuSeconds,
-                     ours.peakKilobytes / 1024.0, peer.peakKilobytes / 1024.0,
-                     ours.ok && peer.ok ? "" : "  (a run failed)");
         std::fflush (stdout);
+    };
+
+    std::printf ("\n%d files: %s and %s. Best of %d run(s).\n\n",
+                 (int) std::size (material), material[0].name, material[1].name, runs);
+    std::printf ("ours s is the whole batch, pauses the time outside the engine's time slices, ours-p the time\n"
+                 "in them; ratio is ours-p / peer. CPU times (user + system, encoders included) are steadier\n"
+                 "than wall-clock times on a busy machine. The rows MP3, OGG and FLAC convert one file, made\n"
+                 "from the first, to 16 bit WAV.\n\n");
+    std::printf ("%-24s %7s %7s %7s %-7s %7s %6s %8s %8s %6s %8s %8s\n", "choice", "ours s", "pauses", "ours-p", "peer", "peer s",
+                 "ratio", "ours CPU", "peer CPU", "ratio", "ours MB", "peer MB");
+
+    juce::Array<juce::File> materialFiles;
+
+    for (const auto& m : material)
+        materialFiles.add (work.getChildFile (m.name));
+
+    for (int choice = wav16; choice <= flacHigh; ++choice)
+        if (isChosen (juce::String (choice)) && (lame || ! OutputTable::isMp3 (choice)))
+            printRow (OutputTable::getText (choice), choice, materialFiles, getPeers (choice));
+
+    for (const auto& source : decodedSources)
+    {
+        if (! isChosen (source.row))
+            continue;
+
+        std::vector<Peer> decoders;
+
+        for (const auto& [name, commandLine] : source.decoders)
+            decoders.push_back ({ name, [commandLine = juce::String (commandLine)] (auto& i, auto& o) { return withFiles (commandLine, i, o); }, "wav" });
+
+        printRow (juce::String (source.row).toUpperCase() + " to 16 bit WAV", wav16, { work.getChildFile (source.name) }, decoders);
     }
 
     output.deleteRecursively();

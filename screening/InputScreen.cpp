@@ -29,8 +29,11 @@
     |      a chained link that changes channels or rate         | channels than the first                          |
     | Ogg: a last granule position claiming far less than the   | size its buffer to that length (0 when the claim |
     |      packets hold                                         | wraps at 32 bits) and decode nothing             |
+    | Ogg: a link whose three header packets stop short         | keep, in libvorbisfile, the set-up it read of    |
+    |                                                           | the chain, never freed (up to tens of KB a file) |
     | MP3: no run of several consistent frame headers near the  | take garbage or another format for MP3, with a   |
-    |      start (after any ID3v2 tags), free-format frames     | wrong rate and huge samples                      |
+    |      start (after any ID3v2 tags)                         | wrong rate and huge samples (any MP3 decoder     |
+    |                                                           | takes a chance frame header in other data)       |
     | any: a reader with a rate outside minSampleRate to        | (what the above missed)                          |
     |      maxSampleRate, or an unsupported channel count       |                                                  |
 
@@ -39,11 +42,13 @@
     64-bit float WAVs, which JUCE refuses, are read by Float64Reader. The
     length a reader reports is then bounded by what the file holds: PCM by
     its data bytes, FLAC by the last frame found near the end, Ogg by the
-    block sizes of its packets, and MP3 by its frames, counted.
-    Where headers claim more (streamed WAVs with unset sizes, truncated files,
-    lying totals), the reader yields no more than that bound. Frames that are
-    not audio are not shown to the MP3 reader: leading ID3v2 tags, a Xing, Info
-    or VBRI frame, and what follows the last whole frame.
+    block sizes of its packets, and MP3 by its frames, counted, less the
+    encoder's delay and padding when an Info frame that agrees with that count
+    records them. Where headers claim more (streamed WAVs with unset sizes,
+    truncated files, lying totals), the reader yields no more than that bound.
+    Frames that are not audio are not shown to the MP3 reader: leading ID3v2
+    tags, a VBRI frame, a Xing or Info frame whose count disagrees with the
+    frames, and what follows the last whole frame.
 */
 
 namespace

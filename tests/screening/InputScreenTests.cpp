@@ -1,4 +1,6 @@
 #include "screening/InputScreen.h"
+#include "screening/InputType.h"
+#include "screening/ContainerWalk.h"
 #include "screening/ScreenedReader.h"
 #include "support/Commands.h"
 #include "support/CorpusEntry.h"
@@ -147,6 +149,21 @@ TEST (InputScreen, MissingFilesAndUnknownTypesAreRefused)
     EXPECT_EQ (InputScreen::openReader (registry, wav, InputType::unknown), nullptr);
     EXPECT_EQ (InputScreen::openReader (registry, folder.getChildFile ("missing.wav"), InputType::wav), nullptr);
     EXPECT_EQ (InputScreen::openReader (registry, juce::File ("/dev/zero"), InputType::wav), nullptr);
+}
+
+// Found by fuzzing: junk, then a chain of Ogg pages whose last link stops after
+// its identification header. Shown to it, libvorbisfile would keep the set-up it
+// had read of the chain (103 allocations, 35 KB) for the life of the process, and
+// JUCE's reader would then fail: so the walk itself must refuse it.
+TEST (InputScreen, AnOggChainWhoseLastLinkLacksItsHeadersIsRefused)
+{
+    const FormatRegistry registry (juce::File {});
+    const auto file = juce::File (QEN_TEST_DATA).getChildFile ("ogg-pages-after-junk.bin");
+    juce::FileInputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+
+    EXPECT_FALSE (ContainerWalk::Ogg::screen (stream).readable);
+    EXPECT_EQ (InputScreen::openReader (registry, file, InputType::ogg), nullptr);
 }
 
 //==============================================================================

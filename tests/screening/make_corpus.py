@@ -227,6 +227,8 @@ for name, bits in (('cd.flac', 16), ('hires.flac', 24), ('id3v2.flac', 16), ('la
     readable('flac/' + name, FLAC, bits, reference='s32')
 
 # MP3 of every MPEG version and layer, constant and variable rate, with and without a Xing or Info frame.
+# With one, the encoder's delay and padding are left out: the MP3 is as long as its source; without
+# one, every frame is decoded whole.
 for name, rate, channels, samples, options in (
         ('mpeg1_cbr.mp3', 44100, 2, 1152, ('-b', '128')),
         ('mpeg1_cbr_noxing.mp3', 44100, 2, 1152, ('-b', '128', '-t')),
@@ -239,12 +241,14 @@ for name, rate, channels, samples, options in (
         ('mpeg25_8k_noxing.mp3', 8000, 1, 576, ('-b', '16', '-t'))):
     tone('mp3/source.wav', seconds=1.5, rate=rate, channels=channels, options=('-b', '16'))
     run('lame', '--quiet', '--noreplaygain', *options, path('mp3/source.wav'), path('mp3/' + name))
-    readable('mp3/' + name, MP3, 32, frames=mp3_frames('mp3/' + name, samples))
+    has_info_frame = '-t' not in options
+    frames = len(decoded('mp3/source.wav', 's16le')) // (2 * channels) if has_info_frame else mp3_frames('mp3/' + name, samples)
+    readable('mp3/' + name, 3, 32, frames=frames)
 os.remove(path('mp3/source.wav'))
 ffmpeg('wav/pcm16.wav', 'mp3/layer2.mp3', '-c:a', 'mp2', '-f', 'mp2')
 readable('mp3/layer2.mp3', MP3, 32, frames=mp3_frames('mp3/layer2.mp3', 1152))
 write('mp3/two_id3v2.mp3', id3v2(2048) + id3v2(3000) + read('mp3/mpeg1_cbr.mp3') + b'TAG' + b'\0' * 125)
-readable('mp3/two_id3v2.mp3', MP3, 32, frames=mp3_frames('mp3/mpeg1_cbr.mp3', 1152))
+same_as('mp3/two_id3v2.mp3', 'mp3/mpeg1_cbr.mp3')
 
 # Ogg Vorbis, single and chained links that agree.
 run('oggenc', '-Q', '-s', '1001', '-o', path('ogg/stereo.ogg'), path('wav/pcm16.wav'))
@@ -269,7 +273,7 @@ truncate('ogg/stereo.ogg', 'hostile/truncated.ogg', 0.6)
 readable('hostile/truncated.wav', WAV, 16, reference='s32')
 readable('hostile/truncated.aiff', AIFF, 16, reference='s32')
 readable('hostile/truncated.flac', FLAC, 16, tolerance=4608, reference='s32')
-readable('hostile/truncated.mp3', MP3, 32, frames=mp3_frames('hostile/truncated.mp3', 1152))
+readable('hostile/truncated.mp3', MP3, 32, frames=mp3_frames('hostile/truncated.mp3', 1152))   # its Info frame counts more
 readable('hostile/truncated.ogg', OGG, 16, tolerance=2048)
 
 # Headers declaring far more audio than the file holds.
@@ -297,7 +301,7 @@ mp3 = bytearray(read('mp3/mpeg1_vbr.mp3'))
 xing = mp3.find(b'Xing')
 mp3[xing + 8:xing + 12] = struct.pack('>I', 10 ** 9)             # a Xing frame count of years
 write('hostile/mp3_huge_xing.mp3', bytes(mp3))
-readable('hostile/mp3_huge_xing.mp3', MP3, 32, frames=mp3_frames('mp3/mpeg1_vbr.mp3', 1152))
+readable('hostile/mp3_huge_xing.mp3', MP3, 32, frames=mp3_frames('mp3/mpeg1_vbr.mp3', 1152))   # not believed: every frame whole
 
 # A damaged frame header (bit rate index 15) after ten frames: the sound ends there
 # (a header not valid but otherwise like the first once kept the screen looping).
@@ -338,6 +342,8 @@ write('hostile/ogg_chain_fewer_channels.ogg', read('hostile/4ch.ogg') + read('og
 write('hostile/ogg_chain_rate_change.ogg', read('ogg/stereo.ogg') + read('hostile/22k.ogg'))
 for name in ('source_4ch.wav', '4ch.ogg', '22k.ogg'):
     os.remove(path('hostile/' + name))
+write('hostile/ogg_chain_last_link_headers_cut.ogg', read('ogg/stereo.ogg') + read('ogg/mono.ogg')[:58])   # its first page only
+unreadable('hostile/ogg_chain_last_link_headers_cut.ogg', OGG)
 unreadable('hostile/ogg_chain_fewer_channels.ogg', OGG)
 unreadable('hostile/ogg_chain_rate_change.ogg', OGG)
 run('ffmpeg', '-v', 'error', '-i', path('wav/pcm16.wav'), '-c:a', 'libopus', path('hostile/opus.ogg'))
