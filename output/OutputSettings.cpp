@@ -4,32 +4,55 @@ namespace
 {
     enum class Writer { wav, aiff, mp3, ogg, flac };
 
+    // How the bits per sample follow the source's depth.
+    enum class Depth
+    {
+        bits16,
+        bits24,
+        source,         // Ogg Vorbis codes floats, whatever it is told
+        sourceUpTo24,   // libFLAC writes any depth from 4 bits; our writer goes up to 24
+        encoderWidth    // lame takes raw samples 16 or 24 bits wide
+    };
+
     struct Row
     {
         Writer writer;
         const char* extension;
-        int fixedBits;      // 0: the source's depth
-        int maxSourceBits;  // 0: the source's depth unchanged
+        Depth depth;
         int qualityOptionIndex;
     };
 
     // By OutputChoice. The MP3 indices select "128/192/320 Kb/s CBR" of the LAME
     // options, the Ogg ones "128/192/320 kbps", the FLAC ones levels 0, 4 and 8.
     constexpr Row rows[] = {
-        { Writer::wav,  "wav",  16, 0,  0 },
-        { Writer::wav,  "wav",  24, 0,  0 },
-        { Writer::aiff, "aiff", 16, 0,  0 },
-        { Writer::aiff, "aiff", 24, 0,  0 },
-        { Writer::mp3,  "mp3",  0,  24, 18 },
-        { Writer::mp3,  "mp3",  0,  24, 20 },
-        { Writer::mp3,  "mp3",  0,  24, 23 },
-        { Writer::ogg,  "ogg",  0,  0,  4 },
-        { Writer::ogg,  "ogg",  0,  0,  6 },
-        { Writer::ogg,  "ogg",  0,  0,  9 },
-        { Writer::flac, "flac", 0,  24, 0 },
-        { Writer::flac, "flac", 0,  24, 4 },
-        { Writer::flac, "flac", 0,  24, 8 }
+        { Writer::wav,  "wav",  Depth::bits16,       0 },
+        { Writer::wav,  "wav",  Depth::bits24,       0 },
+        { Writer::aiff, "aiff", Depth::bits16,       0 },
+        { Writer::aiff, "aiff", Depth::bits24,       0 },
+        { Writer::mp3,  "mp3",  Depth::encoderWidth, 18 },
+        { Writer::mp3,  "mp3",  Depth::encoderWidth, 20 },
+        { Writer::mp3,  "mp3",  Depth::encoderWidth, 23 },
+        { Writer::ogg,  "ogg",  Depth::source,       4 },
+        { Writer::ogg,  "ogg",  Depth::source,       6 },
+        { Writer::ogg,  "ogg",  Depth::source,       9 },
+        { Writer::flac, "flac", Depth::sourceUpTo24, 0 },
+        { Writer::flac, "flac", Depth::sourceUpTo24, 4 },
+        { Writer::flac, "flac", Depth::sourceUpTo24, 8 }
     };
+
+    int getBits (Depth depth, int sourceBits)
+    {
+        switch (depth)
+        {
+            case Depth::bits16:       return 16;
+            case Depth::bits24:       return 24;
+            case Depth::sourceUpTo24: return juce::jmin (sourceBits, 24);
+            case Depth::encoderWidth: return sourceBits <= 16 ? 16 : 24;
+            case Depth::source:       break;
+        }
+
+        return sourceBits;
+    }
 
     juce::AudioFormat* getWritingFormat (const FormatRegistry& registry, Writer writer)
     {
@@ -52,9 +75,5 @@ OutputSettings OutputSettings::forChoice (const FormatRegistry& registry, int ch
         return {};
 
     const auto& row = rows[choice];
-    const auto bits = row.fixedBits > 0     ? row.fixedBits
-                    : row.maxSourceBits > 0 ? juce::jmin (sourceBits, row.maxSourceBits)
-                                            : sourceBits;
-
-    return { getWritingFormat (registry, row.writer), row.extension, bits, row.qualityOptionIndex };
+    return { getWritingFormat (registry, row.writer), row.extension, getBits (row.depth, sourceBits), row.qualityOptionIndex };
 }
