@@ -42,6 +42,27 @@ AudioInfo probe (const juce::File& file)
     return probe (juce::Array<juce::File> { file }).front();
 }
 
+namespace
+{
+    /** What ffprobe reports of a file that sox cannot read (sox 14.4 reads FLAC of 8, 16 and 24 bits only). */
+    AudioInfo probeWithFfprobe (const juce::File& file)
+    {
+        const auto fields = juce::StringArray::fromLines (runCommand ("ffprobe -v error -select_streams a:0 -show_entries "
+                                                                      "stream=codec_name,channels,sample_rate,bits_per_raw_sample,duration_ts "
+                                                                      "-of default=nw=1 " + quoted (file.getFullPathName())).output.trim());
+        juce::StringPairArray values;
+
+        for (const auto& field : fields)
+            values.set (field.upToFirstOccurrenceOf ("=", false, false), field.fromFirstOccurrenceOf ("=", false, false));
+
+        if (values["codec_name"].isEmpty())
+            return {};
+
+        return { values["codec_name"], values["channels"].getIntValue(), values["sample_rate"].getDoubleValue(),
+                 values["bits_per_raw_sample"].getIntValue(), values["duration_ts"].getLargeIntValue() };
+    }
+}
+
 std::vector<AudioInfo> probe (const juce::Array<juce::File>& files)
 {
     juce::String paths;
@@ -58,6 +79,9 @@ std::vector<AudioInfo> probe (const juce::Array<juce::File>& files)
 
     const auto complete = std::all_of (std::begin (properties), std::end (properties),
                                        [&] (auto& lines) { return lines.size() == files.size(); });
+
+    if (! complete && files.size() == 1)
+        return { probeWithFfprobe (files.getFirst()) };
 
     // soxi leaves out the files it cannot read: then ask about each on its own.
     if (! complete && files.size() > 1)
@@ -85,8 +109,12 @@ std::vector<int> decodeStereo (const juce::File& file, int numChannels)
     const auto raw = folder.getChildFile ("decoded.raw");
     const auto remix = numChannels == 1 ? "1 1" : "1 2";
 
+    const auto pan = numChannels == 1 ? "pan=stereo|c0=c0|c1=c0" : "pan=stereo|c0=c0|c1=c1";
+
     if (runCommand ("sox -D " + quoted (file.getFullPathName()) + " -t s32 " + quoted (raw.getFullPathName())
-                    + " remix " + remix).exitCode != 0)
+                    + " remix " + remix).exitCode != 0
+        && runCommand ("ffmpeg -v error -y -i " + quoted (file.getFullPathName()) + " -af '" + pan + "' -f s32le -c:a pcm_s32le "
+                       + quoted (raw.getFullPathName())).exitCode != 0)
         return {};
 
     juce::MemoryBlock data;
