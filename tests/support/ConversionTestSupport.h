@@ -10,7 +10,8 @@ namespace qentest
 
 /** Makes an audio file with sox; extraArguments go between the output options
     and the file name (e.g. "-e floating-point"). MP3 and Ogg Vorbis sources are
-    encoded from a sox WAV by lame and oggenc.
+    encoded from a sox WAV by lame and oggenc. A depth of PCM that is not whole
+    bytes (12, 20) is declared in samples of the whole bytes that hold it.
 */
 juce::File makeSource (const juce::File& file, juce::int64 frames, int rate, int channels, int bits,
                        const juce::String& extraArguments = {});
