@@ -609,6 +609,11 @@ readable('coded/mulaw_64ch.wav', 0, 16, reference='s32', channels_and_rate=(64, 
 os.remove(path('coded/source.wav'))
 patched(coded('ima_adpcm'), hostile('ima_adpcm_65ch'), b'fmt ', 2, '<H', 65)
 unreadable(hostile('ima_adpcm_65ch'), 0)
+
+# Every code of both G.711 laws.
+for law, tag in (('mulaw', 7), ('alaw', 6)):
+    write('coded/%s_every_code.wav' % law, wav([fmt(channels=1, rate=8000, bits=8, tag=tag), chunk(b'data', bytes(range(256)))]))
+    readable('coded/%s_every_code.wav' % law, 0, 16, reference='s32')
 for mono in monos:
     os.remove(path(mono))
     os.remove(path(mono + '.ms.wav'))
