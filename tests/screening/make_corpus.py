@@ -52,7 +52,9 @@ def ffmpeg(source, name, *options):
     run('ffmpeg', '-v', 'error', '-y', '-i', path(source), *options, path(name))
 
 
-def decoded(name, sample_format):
+def decoded(name, sample_format, decoder='ffmpeg'):
+    if decoder == 'sox':
+        return run('sox', path(name), '-t', sample_format[:3], '-')
     return run('ffmpeg', '-v', 'error', '-i', path(name), '-f', sample_format, '-c:a', 'pcm_' + sample_format, '-')
 
 
@@ -67,15 +69,18 @@ def unreadable(name, type_code):
     entries.append({'file': name, 'type': type_code, 'expect': 'unreadable'})
 
 
-def readable(name, type_code, bits, frames=None, tolerance=0, reference=None):
-    """A file that must be read; its channels, rate and (unless given) length come from ffprobe and ffmpeg."""
-    stream = probe(name)
+def readable(name, type_code, bits, frames=None, tolerance=0, reference=None, decoder='ffmpeg', reference_of=None,
+             channels_and_rate=None):
+    """A file that must be read; its channels, rate (unless given: those ffprobe cannot tell) and length
+    come from ffprobe and the decoder, which decodes the reference from the file itself or from reference_of
+    (a file that must read the same)."""
+    stream = probe(name) if channels_and_rate is None else dict(zip(('channels', 'sample_rate'), channels_and_rate))
     channels = stream['channels']
     entry = {'file': name, 'type': type_code, 'expect': 'read', 'channels': channels,
              'rate': stream['sample_rate'], 'bits': bits, 'tolerance': tolerance}
 
     if reference:
-        samples = decoded(name, reference + 'le')
+        samples = decoded(reference_of or name, reference + 'le', decoder)
         with open(path(name) + '.ref', 'wb') as f:
             f.write(samples)
         entry['reference'] = reference
@@ -176,7 +181,7 @@ def truncate(source, name, keep):
 
 #==============================================================================
 shutil.rmtree(out, ignore_errors=True)
-for folder in ('wav', 'aiff', 'flac', 'mp3', 'ogg', 'hostile'):
+for folder in ('wav', 'aiff', 'flac', 'mp3', 'ogg', 'coded', 'hostile'):
     os.makedirs(path(folder))
 
 # WAV: the common and the unusual layouts, all decoded bit for bit.
@@ -330,9 +335,11 @@ readable('hostile/wav_smpl_count_only.wav', WAV, 16, frames=1000, reference='s32
 write('hostile/wav_chunk_gigabytes.wav', wav([fmt(), b'bext' + struct.pack('<I', 3000000000) + b'\0' * 64, chunk(b'data', pcm)]))
 write('hostile/wav_12_bits.wav', wav([fmt(bits=12, block_align=4), chunk(b'data', pcm)]))
 write('hostile/wav_20_bits.wav', wav([fmt(bits=20, block_align=6), chunk(b'data', noise(6000))]))
+readable('hostile/wav_12_bits.wav', 0, 12, reference='s32')   # the bits below the depth are kept, as other decoders keep them
+readable('hostile/wav_20_bits.wav', 0, 20, reference='s32')
 for name in ('aiff_0_bits.aiff', 'wav_adtl_label_out_of_list.wav', 'wav_adtl_short_label.wav', 'wav_65535_channels.wav',
              'wav_wide_frame.wav', 'aiff_wide_frame.aiff', 'wav_smpl_billions.wav', 'wav_cue_billions.wav',
-             'wav_chunk_gigabytes.wav', 'wav_12_bits.wav', 'wav_20_bits.wav'):
+             'wav_chunk_gigabytes.wav'):
     unreadable('hostile/' + name, 1 if name.endswith('.aiff') else 0)
 
 tone('hostile/source_4ch.wav', seconds=0.5, channels=4, options=('-b', '16'))
@@ -348,6 +355,277 @@ unreadable('hostile/ogg_chain_fewer_channels.ogg', OGG)
 unreadable('hostile/ogg_chain_rate_change.ogg', OGG)
 run('ffmpeg', '-v', 'error', '-i', path('wav/pcm16.wav'), '-c:a', 'libopus', path('hostile/opus.ogg'))
 unreadable('hostile/opus.ogg', OGG)
+
+#==============================================================================
+# WAV and AIFF codings the framework cannot read, which the application decodes
+# itself: each mono and stereo at two rates, then cut short, damaged, and with
+# odd channel counts. The reference decoder is the one that follows the codec's
+# own reference: sox for IMA ADPCM (the IMA's shifts and additions; ffmpeg
+# multiplies), ffmpeg for the others (Microsoft's integer division for MS ADPCM,
+# where sox shifts; sox reads no AIFF-C G.711 and no 20 bits in 24).
+def chunk_body(data, chunk_id, big_endian=False):
+    """The position and length of the body of a file's first chunk of that id."""
+    pos = 12
+    while pos + 8 <= len(data):
+        length = struct.unpack('>I' if big_endian else '<I', data[pos + 4:pos + 8])[0]
+        if data[pos:pos + 4] == chunk_id:
+            return pos + 8, length
+        pos += 8 + length + (length & 1)
+    raise ValueError(chunk_id)
+
+
+def patched(source, name, chunk_id, offset, layout, value, big_endian=False):
+    """A copy of source with a field of a chunk's body changed."""
+    data = bytearray(read(source))
+    body, _ = chunk_body(data, chunk_id, big_endian)
+    data[body + offset:body + offset + struct.calcsize(layout)] = struct.pack(layout, value)
+    write(name, bytes(data))
+
+
+def narrowed(source, name, bits):
+    """A copy of a PCM file declaring fewer bits than its containers hold, the bits below cleared."""
+    big_endian = name.endswith('.aiff')
+    data = bytearray(read(source))
+    body, length = chunk_body(data, b'SSND' if big_endian else b'data', big_endian)
+    width = (bits + 7) // 8
+    first = body + 8 + width - 1 if big_endian else body
+    for low in range(first, body + length, width):
+        data[low] &= (0xff << (8 * width - bits)) & 0xff
+    write(name, bytes(data))
+    if big_endian:
+        patched(name, name, b'COMM', 6, '>H', bits, True)
+    elif read(name)[20:22] == b'\xfe\xff':
+        patched(name, name, b'fmt ', 18, '<H', bits)            # the valid bits of an extensible format
+    else:
+        patched(name, name, b'fmt ', 14, '<H', bits)
+
+
+def plain_pcm(source, name):
+    """A copy of a 24-bit WAV with the plain PCM format chunk (sox writes the extensible one)."""
+    data = read(source)
+    channels, rate = struct.unpack('<HI', data[22:28])
+    body, length = chunk_body(data, b'data')
+    write(name, wav([fmt(channels, rate, 24), chunk(b'data', data[body:body + length])]))
+
+
+def data_before_format(source, name):
+    data = read(source)
+    fmt_body, fmt_length = chunk_body(data, b'fmt ')
+    data_body, data_length = chunk_body(data, b'data')
+    write(name, wav([data[data_body - 8:data_body + data_length], data[fmt_body - 8:fmt_body + fmt_length]]))
+
+
+def fact_frames(name):
+    data = read(name)
+    body, _ = chunk_body(data, b'fact')
+    return struct.unpack('<I', data[body:body + 4])[0]
+
+
+def adpcm_channels(sources, name, layout):
+    """An IMA or MS ADPCM file of several channels, made of mono ones of the same layout. Block by block:
+    IMA, each channel's header, then 4 bytes of each channel in turn; MS, each field of the header
+    channel by channel, then the channels' nibbles in turn."""
+    monos = [read(source) for source in sources]
+    channels = len(monos)
+    fmt_body, fmt_length = chunk_body(monos[0], b'fmt ')
+    new_format = bytearray(monos[0][fmt_body:fmt_body + fmt_length])
+    rate, _, block, _, _, frames_per_block = struct.unpack('<IIHHHH', new_format[4:20])
+    datas = [m[b:b + n] for m, (b, n) in ((m, chunk_body(m, b'data')) for m in monos)]
+    out = bytearray()
+    for start in range(0, len(datas[0]) // block * block, block):
+        blocks = [d[start:start + block] for d in datas]
+        if layout == 'ima':
+            for group in range(0, block, 4):
+                for b in blocks:
+                    out += b[group:group + 4]
+            continue
+        for field, size in ((0, 1), (1, 2), (3, 2), (5, 2)):
+            for b in blocks:
+                out += b[field:field + size]
+        codes = [[(byte >> shift) & 15 for byte in b[7:] for shift in (4, 0)] for b in blocks]
+        sequence = [codes[c][i] for i in range(frames_per_block - 2) for c in range(channels)] + [0]
+        out += bytes(sequence[i] << 4 | sequence[i + 1] for i in range(0, len(sequence) - 1, 2))
+    new_block = len(out) // (len(datas[0]) // block)
+    new_format[2:4] = struct.pack('<H', channels)
+    new_format[8:14] = struct.pack('<IH', rate * new_block // frames_per_block, new_block)
+    write(name, wav([chunk(b'fmt ', bytes(new_format)), chunk(b'fact', struct.pack('<I', fact_frames(sources[0]))),
+                     chunk(b'data', bytes(out))]))
+
+
+def interleaved_reference(sources, name, decoder):
+    """The references of mono files, interleaved: what a file of their channels must read as."""
+    channels = [decoded(source, 's32le', decoder) for source in sources]
+    with open(path(name) + '.ref', 'wb') as f:
+        for frame in range(min(len(c) for c in channels) // 4):
+            for samples in channels:
+                f.write(samples[4 * frame:4 * frame + 4])
+
+
+def make_coded(folder, channels, rate):
+    """Every coding of one channel count and rate: file name, type, depth listed, reference, decoder."""
+    made = []
+
+    def name(kind, extension='wav'):
+        return '%s/%s_%dch_%dk.%s' % (folder, kind, channels, rate // 1000, extension)
+
+    sources = {bits: name('source%d' % bits) for bits in (16, 24)}
+    for bits, source in sources.items():
+        tone(source, seconds=0.3, rate=rate, channels=channels, options=('-b', str(bits)))
+    tone(name('mulaw'), seconds=0.3, rate=rate, channels=channels, options=('-e', 'u-law'))
+    tone(name('alaw'), seconds=0.3, rate=rate, channels=channels, options=('-e', 'a-law'))
+    tone(name('ima_adpcm'), seconds=0.3, rate=rate, channels=channels, options=('-e', 'ima-adpcm'))
+    ffmpeg(sources[16], name('ms_adpcm'), '-c:a', 'adpcm_ms')
+    narrowed(sources[16], name('pcm12'), 12)
+    plain_pcm(sources[24], name('pcm20'))
+    narrowed(name('pcm20'), name('pcm20'), 20)
+    narrowed(sources[24], name('pcm20_extensible'), 20)
+    data_before_format(sources[16], name('data_before_format'))
+    run('sox', path(sources[16]), path(name('source16', 'aiff')))
+    run('sox', path(sources[24]), path(name('source24', 'aiff')))
+    narrowed(name('source16', 'aiff'), name('pcm12', 'aiff'), 12)
+    narrowed(name('source24', 'aiff'), name('pcm20', 'aiff'), 20)
+    for codec, kind in (('pcm_mulaw', 'ulaw'), ('pcm_alaw', 'alaw'), ('pcm_f64be', 'fl64')):
+        ffmpeg(sources[24], name(kind, 'aiff'), '-c:a', codec)
+    for kind in ('ulaw', 'alaw'):
+        data = read(name(kind, 'aiff'))
+        write(name(kind.upper(), 'aiff'), data.replace(kind.encode(), kind.upper().encode(), 1))
+    for source in list(sources.values()) + [name('source16', 'aiff'), name('source24', 'aiff')]:
+        os.remove(path(source))
+
+    for kind, bits in (('mulaw', 16), ('alaw', 16), ('ima_adpcm', 16), ('ms_adpcm', 16), ('pcm12', 12), ('pcm20', 20),
+                       ('pcm20_extensible', 20), ('data_before_format', 16)):
+        made.append((name(kind), 0, bits, 's32', 'sox' if kind == 'ima_adpcm' else 'ffmpeg'))
+    for kind, bits in (('pcm12', 12), ('pcm20', 20), ('ulaw', 16), ('ULAW', 16), ('alaw', 16), ('ALAW', 16), ('fl64', 64)):
+        made.append((name(kind, 'aiff'), 1, bits, 'f32' if kind == 'fl64' else 's32', 'ffmpeg'))
+    return made
+
+
+for channels in (1, 2):
+    for rate in (8000, 48000):
+        for file_name, type_code, bits, reference, decoder in make_coded('coded', channels, rate):
+            adpcm = 'adpcm' in file_name
+            readable(file_name, type_code, bits, reference=reference, decoder=decoder,
+                     frames=fact_frames(file_name) if adpcm else None)
+
+
+def coded(kind, extension='wav'):
+    return 'coded/%s_2ch_48k.%s' % (kind, extension)
+
+
+def hostile(kind, extension='wav'):
+    return 'hostile/coded_%s.%s' % (kind, extension)
+
+
+def block_align(data):
+    body, _ = chunk_body(data, b'fmt ')
+    return struct.unpack('<H', data[body + 12:body + 14])[0]
+
+
+def truncated_within_a_block(source, name, block=None):
+    """Cut short in the middle of the block (a WAV's block align, or an AIFF's frame) that holds 60 % of the sound."""
+    data = read(source)
+    big_endian = name.endswith('.aiff')
+    body, length = chunk_body(data, b'SSND' if big_endian else b'data', big_endian)
+    block = block or block_align(data)
+    write(name, data[:body + int(length * 0.6) // block * block + block // 2 + 1])
+
+
+# Cut short: read up to the last whole frame, or the last whole group of an ADPCM block.
+for kind, bits, decoder in (('mulaw', 16, 'ffmpeg'), ('alaw', 16, 'ffmpeg'), ('ima_adpcm', 16, 'sox'),
+                            ('ms_adpcm', 16, 'ffmpeg'), ('pcm12', 12, 'ffmpeg'), ('pcm20', 20, 'ffmpeg')):
+    truncated_within_a_block(coded(kind), hostile(kind + '_truncated'))
+    readable(hostile(kind + '_truncated'), 0, bits, reference='s32', decoder=decoder)
+for kind, block, bits, reference in (('ulaw', 2, 16, 's32'), ('fl64', 16, 64, 'f32'), ('pcm20', 6, 20, 's32')):
+    truncated_within_a_block(coded(kind, 'aiff'), hostile(kind + '_truncated', 'aiff'), block)
+    readable(hostile(kind + '_truncated', 'aiff'), 1, bits, reference=reference)
+truncate(coded('data_before_format'), hostile('data_before_format_truncated'), 0.6)
+unreadable(hostile('data_before_format_truncated'), 0)
+
+# Damaged blocks inside a file read as sox reads them: a step index or a predictor out of its table as 0.
+data = bytearray(read(coded('ima_adpcm')))
+body, _ = chunk_body(data, b'data')
+data[body + 2 * block_align(data) + 2] = 100
+write(hostile('ima_adpcm_step_index'), bytes(data))
+readable(hostile('ima_adpcm_step_index'), 0, 16, reference='s32', decoder='sox', frames=fact_frames(coded('ima_adpcm')))
+data = bytearray(read(coded('ms_adpcm')))
+body, _ = chunk_body(data, b'data')
+data[body + 2 * block_align(data) + 1] = 9
+write(hostile('ms_adpcm_predictor'), bytes(data))
+data[body + 2 * block_align(data) + 1] = 0
+write('coded/repaired.wav', bytes(data))
+readable(hostile('ms_adpcm_predictor'), 0, 16, reference='s32', reference_of='coded/repaired.wav',
+         frames=fact_frames(coded('ms_adpcm')))
+os.remove(path('coded/repaired.wav'))
+
+# A fact chunk outside the last block is not the length.
+patched(coded('ima_adpcm'), hostile('ima_adpcm_fact_lies'), b'fact', 0, '<I', 1)
+readable(hostile('ima_adpcm_fact_lies'), 0, 16, reference='s32', decoder='sox')
+
+# Headers that lie about the layout: refused.
+for source, name, chunk_id, offset, layout, value in (
+        (coded('mulaw'), 'mulaw_block_align', b'fmt ', 12, '<H', 3),
+        (coded('alaw'), 'alaw_16_bits', b'fmt ', 14, '<H', 16),
+        (coded('ima_adpcm'), 'ima_adpcm_block_below_header', b'fmt ', 12, '<H', 7),
+        (coded('ima_adpcm'), 'ima_adpcm_frames_past_block', b'fmt ', 18, '<H', 2042),
+        (coded('ima_adpcm'), 'ima_adpcm_3_bits', b'fmt ', 14, '<H', 3),
+        (coded('ms_adpcm'), 'ms_adpcm_6_coefficients', b'fmt ', 20, '<H', 6),
+        (coded('ms_adpcm'), 'ms_adpcm_coefficients_past_chunk', b'fmt ', 20, '<H', 200),
+        (coded('ms_adpcm'), 'ms_adpcm_frames_past_block', b'fmt ', 18, '<H', 2000),
+        (coded('pcm12'), 'pcm20_in_16', b'fmt ', 14, '<H', 20),
+        (coded('pcm20_extensible'), 'extensible_ima_adpcm', b'fmt ', 24, '<H', 0x11)):
+    patched(source, hostile(name), chunk_id, offset, layout, value)
+    unreadable(hostile(name), 0)
+for source, name, offset, layout, value in (
+        (coded('ulaw', 'aiff'), 'ulaw_24_bits', 6, '>H', 24),
+        (coded('fl64', 'aiff'), 'fl64_32_bits', 6, '>H', 32),
+        (coded('fl64', 'aiff'), 'fl64_65_channels', 0, '>H', 65),
+        (coded('pcm20', 'aiff'), 'pcm_33_bits', 6, '>H', 33)):
+    patched(source, hostile(name, 'aiff'), b'COMM', offset, layout, value, True)
+    unreadable(hostile(name, 'aiff'), 1)
+data = read(coded('ms_adpcm'))
+fmt_body, fmt_length = chunk_body(data, b'fmt ')
+write(hostile('ms_adpcm_data_below_header'), wav([chunk(b'fmt ', data[fmt_body:fmt_body + fmt_length]), chunk(b'data', b'\1' * 13)]))
+write(hostile('no_format_after_data'), wav([chunk(b'data', pcm), chunk(b'LIST', b'INFO')]))
+for name in ('ms_adpcm_data_below_header', 'no_format_after_data'):
+    unreadable(hostile(name), 0)
+
+# Odd channel counts, up to the most the screening takes (sox codes ADPCM of up to 16 channels; more are
+# made of mono files, cycling through a few).
+for channels, rate in ((3, 8000), (5, 22050)):
+    tone('coded/source.wav', seconds=0.1, rate=rate, channels=channels, options=('-b', '16'))
+    for encoding in ('ima-adpcm', 'u-law'):
+        name = 'coded/%s_%dch.wav' % (encoding, channels)
+        run('sox', path('coded/source.wav'), '-e', encoding, path(name))
+        readable(name, 0, 16, reference='s32', decoder='sox', frames=fact_frames(name) if encoding == 'ima-adpcm' else None,
+                 channels_and_rate=(channels, rate))
+    os.remove(path('coded/source.wav'))
+monos = []
+for channel in range(7):
+    monos.append('coded/mono%d.wav' % channel)
+    tone('coded/source.wav', seconds=0.3, rate=8000, channels=1, options=('-b', '16'))
+    run('sox', path('coded/source.wav'), '-e', 'ima-adpcm', path(monos[-1]))
+    ffmpeg('coded/source.wav', monos[-1] + '.ms.wav', '-c:a', 'adpcm_ms')
+    os.remove(path('coded/source.wav'))
+for name, layout, sources, decoder in (('coded/ima_adpcm_64ch.wav', 'ima', [monos[c % 7] for c in range(64)], 'sox'),
+                                       ('coded/ms_adpcm_3ch.wav', 'ms', [m + '.ms.wav' for m in monos[:3]], 'ffmpeg')):
+    adpcm_channels(sources, name, layout)
+    readable(name, 0, 16, frames=fact_frames(sources[0]), reference='s32', decoder=decoder, reference_of=sources[0],
+             channels_and_rate=(len(sources), 8000))
+    interleaved_reference(sources, name, decoder)   # in place of the first mono's
+tone('coded/source.wav', seconds=0.1, rate=8000, channels=64, options=('-b', '16'))
+run('sox', path('coded/source.wav'), '-e', 'u-law', path('coded/mulaw_64ch.wav'))
+readable('coded/mulaw_64ch.wav', 0, 16, reference='s32', channels_and_rate=(64, 8000))
+os.remove(path('coded/source.wav'))
+patched(coded('ima_adpcm'), hostile('ima_adpcm_65ch'), b'fmt ', 2, '<H', 65)
+unreadable(hostile('ima_adpcm_65ch'), 0)
+
+# Every code of both G.711 laws.
+for law, tag in (('mulaw', 7), ('alaw', 6)):
+    write('coded/%s_every_code.wav' % law, wav([fmt(channels=1, rate=8000, bits=8, tag=tag), chunk(b'data', bytes(range(256)))]))
+    readable('coded/%s_every_code.wav' % law, 0, 16, reference='s32')
+for mono in monos:
+    os.remove(path(mono))
+    os.remove(path(mono + '.ms.wav'))
 
 # Garbage and mislabelled files, for every type.
 write('hostile/random.bin', noise(20000))
