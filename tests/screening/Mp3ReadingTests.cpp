@@ -1,6 +1,8 @@
 #include "screening/InputScreen.h"
 #include "screening/InputType.h"
-#include "support/TestSupport.h"
+#include "support/Commands.h"
+#include "support/SoundFiles.h"
+#include "support/TemporaryFolder.h"
 
 namespace
 {
