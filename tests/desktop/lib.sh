@@ -34,11 +34,14 @@ fail()
     exit 1
 }
 
-# Starts Xvfb on a free display, and openbox on it unless NO_WM is set.
+# Starts Xvfb on a free display, of SCREEN's size (1280x1024x24 unless set),
+# and openbox on it unless NO_WM is set. With SCALE set, an XSETTINGS daemon
+# serves that scale factor to applications first, as a scaled GNOME desktop does.
 start_display()
 {
+    : > "$WORK/displayfd"
     exec 7<> "$WORK/displayfd"
-    Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp 8>"$WORK/displayfd" >/dev/null 2>&1 &
+    Xvfb -displayfd 8 -screen 0 "${SCREEN:-1280x1024x24}" -nolisten tcp 8>"$WORK/displayfd" >/dev/null 2>&1 &
     BACKGROUND_PIDS+=($!)
     for _ in $(seq 100); do
         [ -s "$WORK/displayfd" ] && break
@@ -47,11 +50,28 @@ start_display()
     export DISPLAY=":$(head -n1 "$WORK/displayfd")"
     [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
 
+    if [ -n "${SCALE:-}" ]; then
+        echo "Gdk/WindowScalingFactor $SCALE" >"$WORK/xsettingsd.conf"
+        xsettingsd -c "$WORK/xsettingsd.conf" >"$WORK/xsettingsd.log" 2>&1 &
+        BACKGROUND_PIDS+=($!)
+        wait_for "the desktop settings" 'dump_xsettings 2>/dev/null | grep -q "WindowScalingFactor $SCALE"'
+    fi
+
     if [ -z "${NO_WM:-}" ]; then
         openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
         BACKGROUND_PIDS+=($!)
         wait_for "openbox" 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+        wait_for "the work area" 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q ='
     fi
+}
+
+# Ends the display and what start_display started on it.
+stop_display()
+{
+    local pid
+    for pid in "${BACKGROUND_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${BACKGROUND_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    BACKGROUND_PIDS=()
 }
 
 # wait_for DESCRIPTION CONDITION [SECONDS]
@@ -129,6 +149,25 @@ expect_exit()
     wait "$APP_PID" || code=$?
     APP_PID=""
     [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
+}
+
+# close_window: closes the application's window as a user does, with the
+# window manager's alt+F4, and waits for the application to end with exit code
+# 0. Now and then the keys go unanswered on a display just started: they are
+# pressed once more.
+close_window()
+{
+    local attempt win
+    for attempt in 1 2; do
+        win=$(app_window) || break
+        xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 || true
+        for _ in $(seq 50); do
+            kill -0 "$APP_PID" 2>/dev/null || break 2
+            sleep 0.1
+        done
+        echo "the application runs on after alt+F4 $attempt"
+    done
+    expect_exit 0
 }
 
 # capture NAME: saves the application's window (its content only) as NAME.png
