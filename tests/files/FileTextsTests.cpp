@@ -6,14 +6,21 @@ TEST (FileTexts, LengthInSecondsAndMinutes)
 {
     struct Case { juce::int64 samples; double rate; const char* text; };
 
+    // Rounded to tenths first, then split: what rounds up to a whole minute
+    // carries into the minutes, and only a length above 60.0 s has minutes.
     const Case cases[] = {
         { 500, 1000.0, "0.5s" },
         { 5994, 100.0, "59.9s" },
+        { 5996, 100.0, "60.0s" },
         { 2880000, 48000.0, "60.0s" },
+        { 6004, 100.0, "60.0s" },
+        { 6006, 100.0, "1m0.1s" },
         { 2712150, 44100.0, "1m1.5s" },
         { 125, 1.0, "2m5.0s" },
-        { 11997, 100.0, "1m60.0s" },
+        { 11997, 100.0, "2m0.0s" },
+        { 359996, 100.0, "60m0.0s" },
         { 3600, 1.0, "60m0.0s" },
+        { 450320, 100.0, "75m3.2s" },
         { 0, 44100.0, "0.0s" },
         // Far more minutes than an int holds.
         { 200000000000, 1.0, "3333333333m20.0s" },
