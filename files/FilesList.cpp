@@ -144,6 +144,9 @@ FilesList::FilesList()
     for (const auto& column : columns)
         table.getHeader().addColumn (column.title, column.id, column.width, column.minimumWidth, column.maximumWidth, column.flags);
 
+    // The header's own menu would offer to auto-size columns that cannot be resized.
+    table.getHeader().setPopupMenuActive (false);
+
     table.addMouseListener (this, true);
 }
 

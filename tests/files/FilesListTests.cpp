@@ -1,4 +1,5 @@
 #include "FilesTestSupport.h"
+#include "support/MouseInput.h"
 
 #include "files/FilesList.h"
 
@@ -294,6 +295,22 @@ TEST_F (FilesListTest, OnlyAPopupClickOpensTheMenu)
         EXPECT_EQ (menuWasUp, c.opens) << c.mods.getRawFlags();
         EXPECT_EQ (filesModel->size(), 4);
     }
+}
+
+TEST_F (FilesListTest, ARightClickOnTheHeaderOpensNoMenu)
+{
+    // The header's own menu would offer to auto-size columns that cannot be
+    // resized. It would open at once on the press; the header finds the column
+    // under the pointer on the screen.
+    qentest::showOnDesktop (list, { 600, 100 });
+    auto& header = list.table.getHeader();
+    header.mouseMove (mouseEventAt (header, { 250.0f, 10.0f }));
+    header.mouseDown (mouseEventAt (header, { 250.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
+
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    qentest::pumpMessages (50);
 }
 
 TEST (FilesList, NoBroadcastReachesADestroyedTable)
