@@ -32,12 +32,12 @@ juce::GlyphArrangement layoutFittedLine (const juce::String& text, const juce::F
         return glyphs;
 
     auto fitted = font;
-    const auto width = font.getStringWidthFloat (text.trim()) * minimumScale;
+    const auto narrowest = font.getStringWidthFloat (text.trim()) * minimumScale;
     const auto room = (float) box.getWidth();
 
     // Widths grow in proportion to the height: the height that fits follows from one measurement.
-    if (width >= room)
-        fitted = font.withHeight (juce::jmax (smallestHeight, std::floor (font.getHeight() * room / width)));
+    if (narrowest >= room)
+        fitted = font.withHeight (juce::jmax (smallestHeight, std::floor (font.getHeight() * room / narrowest)));
 
     glyphs.addFittedText (fitted, text, (float) box.getX(), (float) box.getY(), room, (float) box.getHeight(),
                           justification, 1, minimumScale);
