@@ -4,6 +4,12 @@
 namespace
 {
     constexpr int firstItemId = 100;
+
+    // The choice starts at a fixed place; the label ends a little before it, and
+    // the choice leaves room for the arrow: 4 of space, 10 of arrow, 2 to spare.
+    constexpr int choiceLeft = 100;
+    constexpr int labelGap = 5;
+    constexpr int arrowRoom = 16;
 }
 
 OutputFormat::OutputFormat()
@@ -46,21 +52,27 @@ bool OutputFormat::hitTest (int x, int)
 
 void OutputFormat::paint (juce::Graphics& g)
 {
+    // The label and the choice are each fitted into their own part of the
+    // control, so that neither runs into the other, the arrow or "Convert".
+    const auto x0 = juce::jmin (getWidth(), choiceLeft);
+    const auto labelBox = getLocalBounds().reduced (5).withRight (x0 - labelGap);
+    const auto choiceBox = getLocalBounds().withLeft (x0).withTrimmedRight (arrowRoom);
+
     g.setColour (juce::Colours::white);
-    g.setFont (qen::Fonts::SpartanMB::semibold.withPointHeight (15.0f));
-    g.drawText ("Convert to:", getLocalBounds().reduced (5).toFloat(), juce::Justification::centredLeft, true);
+    qen::layoutFittedLine ("Convert to:", qen::Fonts::SpartanMB::semibold.withPointHeight (15.0f),
+                           labelBox, juce::Justification::centredLeft).draw (g);
 
-    const auto text = OutputTable::getText (selectedChoice);
-    const auto x0 = juce::jmin (getWidth(), 100);
-    const auto font = qen::Fonts::SpartanMB::regular.withPointHeight (13.0f);
-    g.setFont (font);
-    g.drawText (text, x0, 0, getWidth() - x0, getHeight(), juce::Justification::centredLeft, true);
+    const auto choice = qen::layoutFittedLine (OutputTable::getText (selectedChoice),
+                                               qen::Fonts::SpartanMB::regular.withPointHeight (13.0f),
+                                               choiceBox, juce::Justification::centredLeft);
+    choice.draw (g);
 
-    const auto textWidth = std::ceil (font.getStringWidthFloat (text));
+    const auto textRight = choice.getNumGlyphs() > 0 ? std::ceil (choice.getBoundingBox (0, -1, true).getRight())
+                                                     : (float) x0;
 
     g.setColour (isEnabled() && isMouseOver (false) ? qen::QENColours::menuBG : juce::Colours::white);
 
-    const auto a = (float) x0 + textWidth + 4.0f;
+    const auto a = textRight + 4.0f;
     juce::Path arrow;
     arrow.addTriangle (a, 11.0f, a + 10.0f, 11.0f, a + 5.0f, 19.0f);
     g.fillPath (arrow);

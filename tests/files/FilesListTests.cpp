@@ -1,4 +1,5 @@
 #include "FilesTestSupport.h"
+#include "support/MouseInput.h"
 
 #include "files/FilesList.h"
 
@@ -52,7 +53,7 @@ namespace
             files[2] = { folder.getChildFile ("gone.aif"), InputType::aiff, "0.5s", 24, 22050.0, FileEntry::read };
             files[3].file = folder.getChildFile ("take.flac");
             qentest::setList (*filesModel, files, 3);
-            folder.getChildFile ("broken.mp3").replaceWithText ("no audio");
+            folder.getChildFile ("broken.mp3").replaceWithText (juce::String::repeatedString ("no audio ", 20));
 
             list.changeListenerCallback (nullptr);
         }
@@ -141,11 +142,11 @@ TEST_F (FilesListTest, CellTextsAndTooltipsForReadUnreadableAndWaitingEntries)
 
     const Case cases[] = {
         { 0, 1, "song.wav", pathOf ("song.wav") },  { 0, 2, "WAV", "WAV" },    { 0, 3, "1.5 KB", "1.5 KB" },
-        { 0, 4, "1m1.5s", "1m1.5s" },               { 0, 5, "16", "16 bit" },  { 0, 6, "44.1kHz", "44.1kHz" },
-        { 1, 1, "broken.mp3", pathOf ("broken.mp3") }, { 1, 2, "MP3", "MP3" }, { 1, 3, "8.0 B", "8.0 B" },
+        { 0, 4, "1m1.5s", "1m1.5s" },               { 0, 5, "16", "16 bit" },  { 0, 6, "44.1k", "44.1kHz" },
+        { 1, 1, "broken.mp3", pathOf ("broken.mp3") }, { 1, 2, "MP3", "MP3" }, { 1, 3, "180 B", "180.0 B" },
         { 1, 4, "-", "-" },                         { 1, 5, "-", "-" },        { 1, 6, "-", "-" },
         { 2, 2, "AIFF", "AIFF" },                   { 2, 3, "-", "-" },        { 2, 5, "24", "24 bit" },
-        { 2, 6, "22.1kHz", "22.1kHz" },
+        { 2, 6, "22.1k", "22.1kHz" },
         { 3, 1, "take.flac", pathOf ("take.flac") }, { 3, 2, "", "" },         { 3, 3, "-", "-" },
         { 3, 4, "", "" },                           { 3, 5, "", "" },          { 3, 6, "", "" },
         { 0, 7, "", "" },                           { 0, 0, "", "" },
@@ -294,6 +295,22 @@ TEST_F (FilesListTest, OnlyAPopupClickOpensTheMenu)
         EXPECT_EQ (menuWasUp, c.opens) << c.mods.getRawFlags();
         EXPECT_EQ (filesModel->size(), 4);
     }
+}
+
+TEST_F (FilesListTest, ARightClickOnTheHeaderOpensNoMenu)
+{
+    // The header's own menu would offer to auto-size columns that cannot be
+    // resized. It would open at once on the press; the header finds the column
+    // under the pointer on the screen.
+    qentest::showOnDesktop (list, { 600, 100 });
+    auto& header = list.table.getHeader();
+    header.mouseMove (mouseEventAt (header, { 250.0f, 10.0f }));
+    header.mouseDown (mouseEventAt (header, { 250.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
+
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    qentest::pumpMessages (50);
 }
 
 TEST (FilesList, NoBroadcastReachesADestroyedTable)
