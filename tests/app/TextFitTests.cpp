@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include "app/MainComponent.h"
+#include "screening/InputType.h"
 
 #include <unistd.h>
 
@@ -199,7 +200,7 @@ namespace
 }
 
 INSTANTIATE_TEST_SUITE_P (WindowHeights, TextFitTest, testing::Values (600, 400),
-                          [] (const auto& info) { return "Height" + std::to_string (info.param); });
+                          [] (const auto& heights) { return "Height" + std::to_string (heights.param); });
 
 TEST_P (TextFitTest, ControlBarForEveryChoice)
 {
@@ -237,8 +238,12 @@ TEST_P (TextFitTest, TableHeaderAndCellsForTheValuesUsersMeet)
 TEST_P (TextFitTest, UnreadAndUnreadableEntries)
 {
     std::vector<FileEntry> entries (2);
-    entries[0] = { folder.getChildFile ("waiting.flac"), 2 };
-    entries[1] = { folder.getChildFile ("broken.mp3"), 3, "-", 0, 0.0, FileEntry::unreadable };
+    entries[0].file = folder.getChildFile ("waiting.flac");
+    entries[0].type = InputType::flac;
+    entries[1].file = folder.getChildFile ("broken.mp3");
+    entries[1].type = InputType::mp3;
+    entries[1].length = "-";
+    entries[1].state = FileEntry::unreadable;
     setList (entries);
     main->filesList.setVisible (true);
 

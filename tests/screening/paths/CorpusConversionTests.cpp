@@ -152,7 +152,9 @@ TEST_P (CorpusConversion, ReadableFilesConvertToTheAudioTheyHoldAndTheOthersAreS
         EXPECT_LE (std::abs (info->frames - entry.frames), entry.tolerance) << info->frames << " frames";
 
         if (entry.hasIntegerReference)
+        {
             EXPECT_EQ (countDifferences (destination.getChildFile (name), entry, choice == wav16 ? 16 : juce::jmin (entry.bits, 24)), 0);
+        }
 
         ++info;
     }
