@@ -106,7 +106,7 @@ namespace ContainerWalk
             int findFreeLength (int64 pos)
             {
                 // From the shortest frame that holds side information to the longest
-                // lame makes, 640 kbit/s at 32 kHz; libmpg123 takes no longer one.
+                // lame makes (640 kbit/s at 32 kHz).
                 constexpr int shortest = 48, longest = 2881;
                 constexpr uint32 sameFields = 0xfffefcc0; // all but protection, padding, private, mode extension, flags
 
@@ -115,7 +115,7 @@ namespace ContainerWalk
 
                 in.setPosition (pos);
                 const auto header = (uint32) in.readIntBigEndian();
-                const auto frame = parseHeader (header, 1); // its length is then 1 and its padding
+                const auto frame = parseHeader (header, 1); // so its length is 1 plus its padding
 
                 if (! frame.valid || ! frame.isFreeFormat)
                     return 0;
@@ -123,7 +123,7 @@ namespace ContainerWalk
                 uint8 bytes[longest + 4] = {};
                 const auto bytesRead = in.read (bytes + 4, longest);
 
-                for (int length = shortest; length + 4 <= bytesRead + 4; ++length)
+                for (int length = shortest; length <= bytesRead; ++length)
                     if (((juce::ByteOrder::bigEndianInt (bytes + length) ^ header) & sameFields) == 0)
                         return length - (frame.length - 1);
 

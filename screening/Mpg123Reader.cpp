@@ -42,7 +42,7 @@ Mpg123Reader::Mpg123Reader (juce::InputStream* source)
     bitsPerSample = 32;
     usesFloatingPointData = true;
 
-    if (! open())
+    if (! open() && handle != nullptr)
     {
         mpg123_delete (handle);
         handle = nullptr;

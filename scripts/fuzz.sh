@@ -26,7 +26,6 @@ cp tests/data/* build/fuzz/seeds/
 mkdir -p build/fuzz/found
 
 export ASAN_OPTIONS="detect_leaks=1 allocator_may_return_null=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp"
 cd build/fuzz
 ./tests/fuzz/screening_fuzzer -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=1024 \

@@ -49,7 +49,6 @@ sanitizer_build()
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
 export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp"
 
 sanitizer_build tsan thread

@@ -254,6 +254,11 @@ ffmpeg('wav/pcm16.wav', 'mp3/layer2.mp3', '-c:a', 'mp2', '-f', 'mp2')
 readable('mp3/layer2.mp3', MP3, 32, frames=mp3_frames('mp3/layer2.mp3', 1152))
 write('mp3/two_id3v2.mp3', id3v2(2048) + id3v2(3000) + read('mp3/mpeg1_cbr.mp3') + b'TAG' + b'\0' * 125)
 same_as('mp3/two_id3v2.mp3', 'mp3/mpeg1_cbr.mp3')
+ape_item = struct.pack('<II', 5, 0) + b'Title\0' + b'A day'
+ape_tag = b''.join(b'APETAGEX' + struct.pack('<IIII', 2000, 32 + len(ape_item), 1, flags) + b'\0' * 8 + item
+                   for flags, item in ((0xa0000000, ape_item), (0x80000000, b'')))    # header and items, footer
+write('mp3/ape_tag.mp3', read('mp3/mpeg1_cbr.mp3') + ape_tag)
+same_as('mp3/ape_tag.mp3', 'mp3/mpeg1_cbr.mp3')
 
 # Ogg Vorbis, single and chained links that agree.
 run('oggenc', '-Q', '-s', '1001', '-o', path('ogg/stereo.ogg'), path('wav/pcm16.wav'))
