@@ -65,7 +65,9 @@ TEST (AddFiles, VeilIconAndText)
         EXPECT_NEAR (icon.getRight(), c.icon.getRight(), 1.0f) << what;
 
         if (c.icon.getBottom() < (float) c.textTop)
+        {
             EXPECT_NEAR (icon.getBottom(), c.icon.getBottom(), 1.0f) << what;
+        }
 
         // The plus is white in the middle; the disc has its bar there, white above it.
         const auto centre = c.icon.getCentre().toInt();
