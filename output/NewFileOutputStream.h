@@ -27,6 +27,14 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
+    /** The open file, for a writer that hands it to another process. */
+    int getHandle() const noexcept          { return handle; }
+
+    /** Marks the file unfinished, as a failed write does: it is removed when the
+        stream is deleted. For a writer whose encoder failed on the file.
+    */
+    void markUnfinished() noexcept          { failed = true; }
+
     void flush() override;
     juce::int64 getPosition() override;
     bool setPosition (juce::int64 newPosition) override;

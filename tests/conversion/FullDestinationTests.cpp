@@ -83,11 +83,6 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     const LimitedSpace space (destination, 160 * 1024);
     std::cout << "The destination is bounded by " << (space.isMounted() ? "a small tmpfs" : "a file size limit") << ".\n";
 
-    // The MP3 encoder writes everything to a temporary file first, which a full
-    // destination leaves alone but a limit on every file's size does not.
-    if (mp3 && ! space.isMounted())
-        GTEST_SKIP() << "a file size limit would bound the encoder's temporary file too";
-
     const auto earlier = destination.getChildFile ("earlier.txt");
     ASSERT_TRUE (earlier.replaceWithText ("an earlier file"));
 

@@ -2,6 +2,8 @@
 
 #include "screening/InputScreen.h"
 
+#include <unistd.h>
+
 namespace qentest
 {
 
@@ -95,6 +97,39 @@ std::vector<int> decodeStereo (const juce::File& file, int numChannels)
     std::vector<int> samples (data.getSize() / sizeof (int));
     memcpy (samples.data(), data.getData(), samples.size() * sizeof (int));
     return samples;
+}
+
+juce::int64 decodedFrames (const juce::File& file)
+{
+    const auto bytes = runCommand ("ffmpeg -v error -i " + quoted (file.getFullPathName()) + " -f s16le -ac 2 - | wc -c");
+    return bytes.output.trim().getLargeIntValue() / 4;
+}
+
+std::vector<ChildProcessInfo> getChildProcesses()
+{
+    std::vector<ChildProcessInfo> children;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        // "pid (name) state ppid ...": the name may hold spaces, so read on from its last parenthesis.
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto afterName = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+
+        if (afterName.size() > 2 && afterName[2].getIntValue() == (int) getpid())
+            children.push_back ({ stat.getIntValue(), stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false) });
+    }
+
+    return children;
+}
+
+juce::String describe (const std::vector<ChildProcessInfo>& children)
+{
+    juce::StringArray names;
+
+    for (const auto& child : children)
+        names.add (child.name + " " + juce::String (child.pid));
+
+    return names.joinIntoString (", ");
 }
 
 std::map<juce::String, juce::String> hashFolder (const juce::File& folder)

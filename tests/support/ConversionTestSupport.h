@@ -35,6 +35,24 @@ std::vector<AudioInfo> probe (const juce::Array<juce::File>& files);
 */
 std::vector<int> decodeStereo (const juce::File& file, int numChannels = 2);
 
+/** The sample frames ffmpeg decodes from a file. For an MP3 with its LAME
+    header (which holds the encoder's delay and padding) that is exactly the
+    frames encoded; sox and soxi count the padding too.
+*/
+juce::int64 decodedFrames (const juce::File& file);
+
+/** A process this one has started and not reaped yet. */
+struct ChildProcessInfo
+{
+    int pid = 0;
+    juce::String name;
+};
+
+std::vector<ChildProcessInfo> getChildProcesses();
+
+/** The children's names and process ids, for a failure message. */
+juce::String describe (const std::vector<ChildProcessInfo>& children);
+
 /** The SHA-256 of every file below folder, by path relative to it. */
 std::map<juce::String, juce::String> hashFolder (const juce::File& folder);
 
