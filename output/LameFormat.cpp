@@ -1,6 +1,6 @@
 #include "output/LameFormat.h"
 #include "output/LamePipeWriter.h"
-#include "output/NewFileOutputStream.h"
+#include "output/OutputFileStream.h"
 
 #include <csignal>
 
@@ -20,14 +20,14 @@ juce::AudioFormatWriter* LameFormat::createWriterFor (juce::OutputStream* stream
                                                       unsigned int numberOfChannels, int bitsPerSample,
                                                       const juce::StringPairArray&, int qualityOptionIndex)
 {
-    auto* file = dynamic_cast<NewFileOutputStream*> (streamToWriteTo);
+    auto* stream = dynamic_cast<OutputFileStream*> (streamToWriteTo);
     const auto option = getQualityOptions()[qualityOptionIndex];
 
-    if (file == nullptr || ! file->openedOk() || numberOfChannels != 2 || ! option.endsWith (" CBR"))
+    if (stream == nullptr || ! stream->getOutputFile().isOpen() || numberOfChannels != 2 || ! option.endsWith (" CBR"))
         return nullptr;
 
     // The widths lame takes as raw input: every depth fits in one of them.
     const auto bits = bitsPerSample <= 16 ? 16u : 24u;
 
-    return new LamePipeWriter (file, encoder, { "--cbr", "-b", juce::String (option.getIntValue()) }, sampleRateToUse, bits);
+    return new LamePipeWriter (stream, encoder, { "--cbr", "-b", juce::String (option.getIntValue()) }, sampleRateToUse, bits);
 }

@@ -18,9 +18,9 @@ public:
 
     juce::Array<int> getPossibleBitDepths() override;
 
-    /** A writer on a NewFileOutputStream only, for two channels; bitsPerSample
+    /** A writer on an OutputFileStream only, for two channels; bitsPerSample
         up to 16 is sent as 16 bits, more as 24. The writer is returned even when
-        the encoder cannot be started: its failure says why.
+        the encoder cannot be started: the OutputFile's failure says why.
     */
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
                                               unsigned int numberOfChannels, int bitsPerSample,

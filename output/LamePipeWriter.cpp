@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,16 +25,7 @@ namespace
     // no name in the destination folder is ever looked up by the encoder.
     constexpr const char* outputName = "/proc/self/fd/1";
 
-    juce::String describeExit (int status)
-    {
-        if (WIFSIGNALED (status))
-            return "The MP3 encoder was killed (signal " + juce::String (WTERMSIG (status)) + ")";
-
-        if (WEXITSTATUS (status) != 0)
-            return "The MP3 encoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
-
-        return {};
-    }
+    constexpr const char* stoppedEarly = "The MP3 encoder stopped before the end of its input";
 
     template <typename Sample>
     void interleave (const int** samples, int numChannels, char* destination, int numSamples)
@@ -48,22 +40,28 @@ namespace
     }
 }
 
-LamePipeWriter::LamePipeWriter (NewFileOutputStream* destination, const juce::File& encoder,
+LamePipeWriter::LamePipeWriter (OutputFileStream* destination, const juce::File& encoder,
                                 const juce::StringArray& encodingArguments, double rate, unsigned int bits)
     : juce::AudioFormatWriter (destination, "MP3 file", rate, 2, bits),
-      file (*destination)
+      file (destination->getOutputFile())
 {
     juce::StringArray arguments { encoder.getFullPathName(), "--quiet" };
     arguments.addArray (encodingArguments);
     arguments.addArray ({ "-r", "-s", juce::String (juce::roundToInt (rate)), "--bitwidth", juce::String (bits),
                           "--signed", "--little-endian", "-", outputName });
 
-    start (arguments, destination->getHandle());
+    start (arguments, file.getDescriptor());
 }
 
 LamePipeWriter::~LamePipeWriter()
 {
-    finish();
+    if (encoderProcess < 0)
+        return;
+
+    if (file.isAbandoned())
+        stopEncoder();
+    else
+        finishEncoding();
 }
 
 //==============================================================================
@@ -170,7 +168,8 @@ bool LamePipeWriter::writeToEncoder (const char* data, size_t numBytes)
         if (errno != EAGAIN)
         {
             // EPIPE: the encoder has closed its input, so it has ended or is ending.
-            takeExitOfEncoderThatLeft();
+            endEncoder();
+            fail (stoppedEarly);
             return false;
         }
 
@@ -189,28 +188,15 @@ bool LamePipeWriter::writeToEncoder (const char* data, size_t numBytes)
 }
 
 //==============================================================================
-bool LamePipeWriter::finish()
+void LamePipeWriter::finishEncoding()
 {
-    if (encoderProcess >= 0)
-        endEncoder();
-
-    return failure.isEmpty();
-}
-
-void LamePipeWriter::abandon()
-{
-    fail ("The MP3 output was abandoned");
-
-    if (encoderProcess >= 0)
-        stopEncoder();
-}
-
-void LamePipeWriter::takeExitOfEncoderThatLeft()
-{
+    // lame reads its input to the end before it exits: one that has gone
+    // already, whatever its status, did not encode all of it.
+    const auto leftEarly = hasExited();
     endEncoder();
 
-    // An encoder that left with status 0 before its input ended did not encode it all.
-    fail ("The MP3 encoder stopped before the end of its input");
+    if (leftEarly)
+        fail (stoppedEarly);
 }
 
 void LamePipeWriter::endEncoder()
@@ -222,6 +208,12 @@ void LamePipeWriter::endEncoder()
         fail ("The MP3 encoder stopped responding");
         stopEncoder();
     }
+}
+
+bool LamePipeWriter::hasExited() const
+{
+    siginfo_t info {};
+    return ::waitid (P_PID, (id_t) encoderProcess, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == encoderProcess;
 }
 
 bool LamePipeWriter::waitForExit (int timeoutMilliseconds)
@@ -270,9 +262,27 @@ void LamePipeWriter::closeInput()
 
 void LamePipeWriter::fail (const juce::String& reason)
 {
-    // The first reason is the cause; what follows from it says less.
-    if (failure.isEmpty())
-        failure = reason;
+    // The file keeps the first reason: the cause, not what followed from it.
+    file.fail (reason);
+}
 
-    file.markUnfinished();
+juce::String LamePipeWriter::describeExit (int status) const
+{
+    // lame says no more than "Error writing mp3 output" when its output cannot
+    // grow: the file's limits tell the user why.
+    if (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ)
+        return OutputFile::describeError (EFBIG, file.getFolder());
+
+    if (WIFSIGNALED (status))
+        return "The MP3 encoder was killed (signal " + juce::String (WTERMSIG (status)) + ")";
+
+    if (WEXITSTATUS (status) == 0)
+        return {};
+
+    struct statvfs space;
+
+    if (::fstatvfs (file.getDescriptor(), &space) == 0 && space.f_bavail == 0)
+        return OutputFile::describeError (ENOSPC, file.getFolder());
+
+    return "The MP3 encoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
 }

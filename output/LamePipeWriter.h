@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/NewFileOutputStream.h"
+#include "output/OutputFileStream.h"
 
 #include <sys/types.h>
 
@@ -10,35 +10,26 @@
     the encoder works while the source is read, and a write returns only once
     the pipe has room: the frames written so far track the encoder.
 
-    The encoder lives as long as the writer. Deleting the writer finishes the
-    file: the encoder's input is closed and the writer waits for it to exit.
-    When it did not exit with status 0 the output is marked unfinished, so that
-    its stream removes it. abandon() ends the encoder at once instead.
+    The encoder lives as long as the writer, across a cancelled batch too: it
+    waits for the rest of its input. Deleting the writer finishes the file: the
+    encoder's input is closed and the writer waits for it to exit; unless it
+    exited with status 0 the OutputFile fails, with the reason. An abandoned
+    OutputFile is not finished: the encoder is ended at once (SIGKILL, then
+    reaped), as it is whenever it fails.
 */
 class LamePipeWriter : public juce::AudioFormatWriter
 {
 public:
     /** Starts the encoder, with the encoding arguments, on destination's open
         file; the writer owns destination, as every writer owns its stream.
-        bitsPerSample is 16 or 24. A failure to start shows in getFailure() and
-        in every write.
+        bitsPerSample is 16 or 24. A failure to start fails the OutputFile and
+        every write.
     */
-    LamePipeWriter (NewFileOutputStream* destination, const juce::File& encoder, const juce::StringArray& encodingArguments,
+    LamePipeWriter (OutputFileStream* destination, const juce::File& encoder, const juce::StringArray& encodingArguments,
                     double sampleRate, unsigned int bitsPerSample);
     ~LamePipeWriter() override;
 
     bool write (const int** samplesToWrite, int numSamples) override;
-
-    /** Closes the encoder's input and waits for it to exit; true when it exited
-        with status 0, which makes the output a whole MP3.
-    */
-    bool finish();
-
-    /** Ends the encoder with a signal and reaps it: the output will not be completed. */
-    void abandon();
-
-    /** Why the output failed, in words for the user; empty while nothing failed. */
-    const juce::String& getFailure() const noexcept { return failure; }
 
     /** The encoder's input buffer asked for: far more than the engine's pause
         between two blocks lets the encoder take, so that it never runs dry.
@@ -51,18 +42,19 @@ public:
 private:
     void start (const juce::StringArray& arguments, int outputHandle);
     bool writeToEncoder (const char* data, size_t numBytes);
-    void takeExitOfEncoderThatLeft();
+    void finishEncoding();
     void endEncoder();
+    bool hasExited() const;
     bool waitForExit (int timeoutMilliseconds);
     void stopEncoder();
     void closeInput();
     void fail (const juce::String& reason);
+    juce::String describeExit (int status) const;
 
-    NewFileOutputStream& file;
+    OutputFile& file;
     pid_t encoderProcess = -1;
     int processHandle = -1;
     int input = -1;
-    juce::String failure;
     juce::HeapBlock<char> interleaved;
     size_t interleavedCapacity = 0;
 

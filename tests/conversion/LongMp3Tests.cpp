@@ -4,6 +4,17 @@ using namespace qentest;
 
 namespace
 {
+    /** The bytes of the files in folder, hidden ones (the partial outputs) included. */
+    juce::int64 getFolderSize (const juce::File& folder)
+    {
+        juce::int64 size = 0;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+            size += entry.getFileSize();
+
+        return size;
+    }
+
     class LongMp3 : public testing::Test
     {
     protected:
@@ -38,7 +49,6 @@ TEST_F (LongMp3, TheProgressFollowsTheEncoder)
     constexpr int seconds = 180;
     constexpr double bytesPerSecond = 128000 / 8.0;
     const auto file = source ("long.wav", seconds);
-    const auto output = destination.getChildFile ("long.mp3");
     batch.list ({ file });
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -49,7 +59,7 @@ TEST_F (LongMp3, TheProgressFollowsTheEncoder)
     {
         const auto length = batch.converter.lengthInSamples.load();
         const auto handedOver = length > 0 ? (double) batch.converter.position / (double) length : 0.0;
-        const auto encoded = (double) output.getSize() / (bytesPerSecond * seconds);
+        const auto encoded = (double) getFolderSize (destination.folder) / (bytesPerSecond * seconds);
         largestLead = std::max (largestLead, handedOver - encoded);
 
         if (handedOver >= 1.0 && fullSince == 0)
@@ -65,12 +75,12 @@ TEST_F (LongMp3, TheProgressFollowsTheEncoder)
 
     EXPECT_LT (full / total, 0.35);
     EXPECT_LT (largestLead * seconds, 20.0);
-    EXPECT_EQ (decodedFrames (output), (juce::int64) seconds * 44100);
+    EXPECT_EQ (decodedFrames (destination.getChildFile ("long.mp3")), (juce::int64) seconds * 44100);
 }
 
 // Cancel pauses, at once: the encoder stays, waiting for its input, and the
 // next batch first feeds it the rest of the interrupted file, which comes out
-// whole, in the folder and output it was begun with.
+// whole, in the folder and output it was begun with, and is not converted again.
 TEST_F (LongMp3, CancelPausesTheEncoderAndTheNextBatchCompletesIt)
 {
     const auto longFile = source ("long.wav", 120);
@@ -96,8 +106,52 @@ TEST_F (LongMp3, CancelPausesTheEncoderAndTheNextBatchCompletesIt)
     const auto interrupted = destination.getChildFile ("long.mp3");
     EXPECT_EQ (decodedFrames (interrupted), 120 * 44100);
     EXPECT_EQ (probe (interrupted).rate, 44100);
-    EXPECT_FALSE (destination.getChildFile ("short.mp3").exists());
-    EXPECT_EQ (decodedFrames (second.getChildFile ("long.mp3")), 120 * 44100);
+    EXPECT_EQ (hashFolder (destination.folder).size(), 1u);
+
+    // The completed file has left the list: only the rest goes to the new folder.
+    EXPECT_EQ (hashFolder (second.folder).size(), 1u);
     EXPECT_EQ (decodedFrames (second.getChildFile ("short.mp3")), 44100);
     EXPECT_FALSE (hasEncoderRunning());
+}
+
+// Quitting, or removing the entry of a cancelled file (which drops its resume),
+// ends the encoder at once, reaps it and removes its partial output; nothing
+// is left under a final name.
+TEST_F (LongMp3, QuittingOrDroppingTheResumeEndsTheEncoder)
+{
+    enum class Way { quitWhileConverting, quitAfterCancel, removeAfterCancel };
+    const auto longFile = source ("long.wav", 120);
+
+    for (auto way : { Way::quitWhileConverting, Way::quitAfterCancel, Way::removeAfterCancel })
+    {
+        SCOPED_TRACE ((int) way);
+        const TemporaryFolder output;
+        auto quitting = way != Way::removeAfterCancel ? std::make_unique<Converter>() : nullptr;
+        auto& engine = quitting != nullptr ? *quitting : batch.converter;
+
+        batch.list ({ longFile });
+        engine.startBatch (batch.model.get(), output.folder, mp3Cbr320);
+        ASSERT_TRUE (pumpUntil ([&] { return engine.position > 4 * Converter::blockFrames; }, 60000));
+
+        if (way != Way::quitWhileConverting)
+        {
+            engine.cancelBatch();
+            juce::Thread::sleep (300);
+            ASSERT_TRUE (hasEncoderRunning());
+        }
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        if (way == Way::removeAfterCancel)
+            batch.model->removeEntry (0);
+        else
+            quitting = nullptr;
+
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        std::cout << "Ended in " << juce::roundToInt (elapsed) << " ms.\n";
+        EXPECT_LT (elapsed, 500.0);
+        EXPECT_TRUE (getChildProcesses().empty()) << describe (getChildProcesses());
+        EXPECT_TRUE (hashFolder (output.folder).empty()) << "nothing is left of the output";
+        batch.model->clear();
+    }
 }

@@ -3,7 +3,7 @@
 #include "output/ExactBlockWriter.h"
 #include "output/LameFormat.h"
 #include "output/LamePipeWriter.h"
-#include "output/NewFileOutputStream.h"
+#include "output/OutputFileStream.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -56,17 +56,25 @@ namespace
                 GTEST_SKIP() << "no MP3 encoder at " << Converter::lameEncoderPath;
         }
 
-        /** A writer of the 320 kbit/s option onto a new file in the destination. */
-        std::unique_ptr<juce::AudioFormatWriter> createWriter (LameFormat& format, const juce::File& output,
-                                                               double rate = 44100, int bits = 16)
+        struct Output
         {
-            auto stream = std::make_unique<NewFileOutputStream> (output);
-            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, 2, bits, {}, 23));
+            // Declared first, so that it outlives the writer.
+            std::unique_ptr<OutputFile> file;
+            std::unique_ptr<juce::AudioFormatWriter> writer;
+        };
 
-            if (writer != nullptr)
+        /** An output of the 320 kbit/s option named name.mp3 in the destination. */
+        Output createOutput (LameFormat& format, const juce::String& name, double rate = 44100, int bits = 16)
+        {
+            Output output;
+            output.file = std::make_unique<OutputFile> (destination.folder, name, "mp3");
+            auto stream = std::make_unique<OutputFileStream> (*output.file);
+            output.writer.reset (format.createWriterFor (stream.get(), rate, 2, bits, {}, 23));
+
+            if (output.writer != nullptr)
                 stream.release();
 
-            return writer;
+            return output;
         }
 
         const TemporaryFolder sources, destination;
@@ -86,20 +94,19 @@ TEST_F (Mp3Pipe, EveryDepthDecodesToTheFramesWritten)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.bits) + " bits at " + juce::String (c.rate));
-        const auto output = destination.getChildFile ("tone " + juce::String (c.bits) + ".mp3");
-        auto writer = createWriter (format, output, c.rate, c.bits);
-        ASSERT_NE (writer, nullptr);
-        EXPECT_EQ ((int) writer->getBitsPerSample(), c.bits <= 16 ? 16 : 24);
+        const auto name = "tone " + juce::String (c.bits);
+        auto output = createOutput (format, name, c.rate, c.bits);
+        ASSERT_NE (output.writer, nullptr);
+        EXPECT_EQ ((int) output.writer->getBitsPerSample(), c.bits <= 16 ? 16 : 24);
 
-        ASSERT_TRUE (writeTone (*writer, frames));
-        auto* pipe = dynamic_cast<LamePipeWriter*> (writer.get());
-        ASSERT_NE (pipe, nullptr);
-        EXPECT_TRUE (pipe->finish()) << pipe->getFailure();
-        writer = nullptr;
+        ASSERT_TRUE (writeTone (*output.writer, frames));
+        output.writer = nullptr;
+        EXPECT_TRUE (output.file->commit()) << output.file->getFailure();
 
+        const auto file = destination.getChildFile (name + ".mp3");
         const auto expected = (juce::int64) frames * c.decodedRate / (juce::int64) c.rate;
-        EXPECT_NEAR ((double) decodedFrames (output), (double) expected, c.decodedRate == c.rate ? 0.0 : 2.0);
-        EXPECT_EQ (probe (output).rate, c.decodedRate);
+        EXPECT_NEAR ((double) decodedFrames (file), (double) expected, c.decodedRate == c.rate ? 0.0 : 2.0);
+        EXPECT_EQ (probe (file).rate, c.decodedRate);
     }
 
     EXPECT_TRUE (getChildProcesses().empty());
@@ -137,41 +144,41 @@ TEST_F (Mp3Pipe, EveryEncoderFailureIsAFailedOutputWithItsReason)
             makeScript (encoder, c.script).setExecutePermission (c.executable);
 
         LameFormat format (encoder);
-        const auto output = destination.getChildFile (juce::String (c.name) + ".mp3");
-        auto writer = createWriter (format, output);
-        ASSERT_NE (writer, nullptr);
-        auto& pipe = dynamic_cast<LamePipeWriter&> (*writer);
+        auto output = createOutput (format, c.name);
+        ASSERT_NE (output.writer, nullptr);
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto written = writeTone (*writer, 20 * 44100);
-        EXPECT_FALSE (written && pipe.finish());
-        EXPECT_EQ (pipe.getFailure(), juce::String (c.reason));
+        writeTone (*output.writer, 20 * 44100);
+        output.writer = nullptr;
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0) << "no wait for a stall";
+        EXPECT_EQ (output.file->getFailure(), juce::String (c.reason));
+        EXPECT_FALSE (output.file->commit());
 
-        writer = nullptr;
-        EXPECT_FALSE (output.exists());
+        EXPECT_TRUE (hashFolder (destination.folder).empty()) << "nothing is left of the output";
         EXPECT_TRUE (getChildProcesses().empty()) << describe (getChildProcesses());
     }
 }
 
-// Abandoning an output ends its encoder at once, whatever it was doing.
-TEST_F (Mp3Pipe, AbandoningEndsTheEncoderAndRemovesTheOutput)
+// An abandoned output (the application quits, or the user drops the resume of
+// a cancelled file) ends its encoder at once, whatever it was doing, and is
+// removed.
+TEST_F (Mp3Pipe, AnAbandonedOutputEndsItsEncoderAtOnce)
 {
     LameFormat format (realEncoder);
-    const auto output = destination.getChildFile ("abandoned.mp3");
-    auto writer = createWriter (format, output);
-    ASSERT_NE (writer, nullptr);
-    ASSERT_TRUE (writeTone (*writer, 10 * 44100));
+    auto output = createOutput (format, "abandoned");
+    ASSERT_TRUE (writeTone (*output.writer, 10 * 44100));
     const auto children = getChildProcesses();
     ASSERT_EQ (children.size(), 1u);
     EXPECT_EQ (children[0].name, "lame");
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    dynamic_cast<LamePipeWriter&> (*writer).abandon();
+    output.file->abandon();
+    output.writer = nullptr;
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
     EXPECT_TRUE (getChildProcesses().empty());
-    writer = nullptr;
-    EXPECT_FALSE (output.exists());
+
+    output.file = nullptr;
+    EXPECT_TRUE (hashFolder (destination.folder).empty());
 }
 
 // Only the encoder's own input and output and a quiet error stream are open in
@@ -185,9 +192,8 @@ TEST_F (Mp3Pipe, TheEncoderInheritsNothingElse)
     ASSERT_TRUE (heldOpen.openedOk());
 
     LameFormat format (realEncoder);
-    const auto output = destination.getChildFile ("out.mp3");
-    auto writer = createWriter (format, output);
-    ASSERT_TRUE (writeTone (*writer, 44100));
+    auto output = createOutput (format, "out");
+    ASSERT_TRUE (writeTone (*output.writer, 44100));
 
     const auto children = getChildProcesses();
     ASSERT_EQ (children.size(), 1u);
@@ -207,7 +213,7 @@ TEST_F (Mp3Pipe, TheEncoderInheritsNothingElse)
         else if (number == 2)
             EXPECT_EQ (opened, "/dev/null");
         else
-            EXPECT_EQ (opened, output.getFullPathName()) << "descriptor " << number;
+            EXPECT_EQ (opened, output.file->getFile().getFullPathName()) << "descriptor " << number;
     }
 
     EXPECT_GE (count, 3);
@@ -252,20 +258,25 @@ TEST_F (Mp3Pipe, NothingAppearsInTheTemporaryFolder)
 // and the next file, with a working encoder, is encoded whole.
 TEST_F (Mp3Pipe, AFailedEncoderFailsOnlyItsOutput)
 {
-    const char* failures[] = { "exit 1", "head -c 300000 > /dev/null; kill -KILL $$", "exit 0" };
+    struct Case { const char* script; const char* reason; };
+    const Case cases[] = {
+        { "exit 1", "The MP3 encoder failed (exit status 1)" },
+        { "head -c 300000 > /dev/null; kill -KILL $$", "The MP3 encoder was killed (signal 9)" },
+        { "exit 0", "The MP3 encoder stopped before the end of its input" },
+    };
     const auto first = makeSource (sources.getChildFile ("first.wav"), 5 * 44100, 44100, 2, 16);
     const auto second = makeSource (sources.getChildFile ("second.wav"), 44100, 44100, 2, 16);
 
-    for (auto failure : failures)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (failure);
+        SCOPED_TRACE (c.script);
         const TemporaryFolder encoderFolder, output;
         const auto failedOnce = encoderFolder.getChildFile ("failed once");
 
         // The first run fails; every later one is the real encoder.
         const auto encoder = makeScript (encoderFolder.getChildFile ("lame"),
                                          "if [ ! -e " + quoted (failedOnce.getFullPathName()) + " ]; then touch "
-                                             + quoted (failedOnce.getFullPathName()) + "; " + failure + "; fi\n"
+                                             + quoted (failedOnce.getFullPathName()) + "; " + c.script + "; fi\n"
                                              + "exec " + quoted (realEncoder.getFullPathName()) + " \"$@\"");
         Converter engine (encoder);
         Batch batch;
@@ -273,7 +284,9 @@ TEST_F (Mp3Pipe, AFailedEncoderFailsOnlyItsOutput)
         engine.startBatch (batch.model.get(), output.folder, mp3Cbr192);
         ASSERT_TRUE (pumpUntil ([&] { return ! engine.converting; }, 60000));
 
-        EXPECT_FALSE (output.getChildFile ("first.mp3").exists());
+        ASSERT_EQ (batch.model->size(), 1) << "the failed entry stays listed";
+        EXPECT_EQ (batch.model->getEntry (0).file, first);
+        EXPECT_EQ (batch.model->getEntry (0).failure, juce::String (c.reason));
         EXPECT_EQ (decodedFrames (output.getChildFile ("second.mp3")), 44100);
         EXPECT_EQ (hashFolder (output.folder).size(), 1u);
         EXPECT_TRUE (getChildProcesses().empty()) << describe (getChildProcesses());

@@ -1,4 +1,4 @@
-#include "output/DestinationWriter.h"
+#include "output/OutputFile.h"
 #include "screening/CorpusEntry.h"
 #include "screening/Deadline.h"
 #include "support/ConversionTestSupport.h"
@@ -33,10 +33,10 @@ namespace
             if (! entry.readable)
                 continue;
 
-            auto name = DestinationWriter::getCandidateName (entry.file.getFileNameWithoutExtension(), extension, 0);
+            auto name = OutputFile::getCandidateName (entry.file.getFileNameWithoutExtension(), extension, 0);
 
             for (int index = 1; outputs.count ("./" + name) > 0; ++index)
-                name = DestinationWriter::getCandidateName (entry.file.getFileNameWithoutExtension(), extension, index);
+                name = OutputFile::getCandidateName (entry.file.getFileNameWithoutExtension(), extension, index);
 
             outputs["./" + name] = entry;
         }
