@@ -2,6 +2,10 @@
 
 #include "screening/InputScreen.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace qentest
@@ -143,6 +147,54 @@ std::map<juce::String, juce::String> hashFolder (const juce::File& folder)
             hashes[line.fromFirstOccurrenceOf ("  ", false, false)] = line.upToFirstOccurrenceOf ("  ", false, false);
 
     return hashes;
+}
+
+//==============================================================================
+namespace
+{
+    bool setImmutable (const juce::File& folder, bool immutable)
+    {
+        const auto handle = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (handle < 0)
+            return false;
+
+        int flags = 0;
+        auto done = ::ioctl (handle, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl (handle, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close (handle);
+        return done;
+    }
+}
+
+ReadOnlyFolder::ReadOnlyFolder (const juce::File& folderToProtect)
+    : folder (folderToProtect)
+{
+    mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+
+    if (! mounted)
+        immutable = setImmutable (folder, true);
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (mounted)
+        ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+
+    if (immutable)
+        setImmutable (folder, false);
+}
+
+std::vector<std::pair<juce::File, juce::String>> listedFailures (FilesModel& model)
+{
+    const juce::ScopedLock sl (model.lock);
+    std::vector<std::pair<juce::File, juce::String>> failures;
+
+    for (const auto& entry : model.files)
+        failures.emplace_back (entry.file, entry.failure);
+
+    return failures;
 }
 
 //==============================================================================
