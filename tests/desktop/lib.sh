@@ -149,6 +149,23 @@ expect_prompt_exit()
     [ "$elapsed" -le "$2" ] || fail "the application took $elapsed ms to end, more than $2 ms"
 }
 
+# make_long_takes FOLDER: three mono takes of ten minutes in FOLDER, listed in
+# the array long, their checksums in $WORK/sources.md5. Each converts for a few
+# seconds, so that a batch can be stopped in the middle of a file.
+make_long_takes()
+{
+    local i
+    mkdir -p "$1"
+    for i in 1 2 3; do
+        sox -n -r 44100 -c 1 -b 16 "$1/long take $i é.wav" synth 600 sine $((200 + 100 * i))
+    done
+    long=("$1"/*)
+    md5sum "${long[@]}" > "$WORK/sources.md5"
+}
+
+# wav_output_size SOURCE: the bytes of the 16-bit stereo WAV output of the mono SOURCE.
+wav_output_size() { echo $(( $(soxi -s "$1") * 4 + 44 )); }
+
 # partials FOLDER: the hidden partial outputs in FOLDER, one a line.
 partials() { ls -A "$1" | grep '^\..*\.qenConverter-partial$' || true; }
 

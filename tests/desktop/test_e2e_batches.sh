@@ -8,14 +8,8 @@ source "$(dirname "$0")/lib.sh"
 start_session
 
 in="$WORK/lange Aufnahmen – ö"
-mkdir -p "$in"
-# Long takes: each converts for a few seconds, so a batch can be stopped in a file.
-for i in 1 2 3; do
-    sox -n -r 44100 -c 1 -b 16 "$in/long take $i é.wav" synth 600 sine $((200 + 100 * i))
-done
-long=("$in"/*)
-md5sum "${long[@]}" > "$WORK/sources.md5"
-final_size=$(( $(soxi -s "${long[0]}") * 4 + 44 ))
+make_long_takes "$in"
+final_size=$(wav_output_size "${long[0]}")
 
 # 1. A long batch cancelled in the middle of its first file: its output waits
 # under a hidden partial name, and nothing is under a final name.

@@ -8,15 +8,8 @@ source "$(dirname "$0")/lib.sh"
 start_session
 
 in="$WORK/lange Aufnahmen – ö"
-mkdir -p "$in"
-# Long takes: each converts for a few seconds, so a batch can be stopped in a file.
-for i in 1 2 3; do
-    sox -n -r 44100 -c 1 -b 16 "$in/long take $i é.wav" synth 600 sine $((200 + 100 * i))
-done
-long=("$in"/*)
-md5sum "${long[@]}" > "$WORK/sources.md5"
-# The size of a 16-bit stereo WAV output of one take.
-wav_size=$(( $(soxi -s "${long[0]}") * 4 + 44 ))
+make_long_takes "$in"
+wav_size=$(wav_output_size "${long[0]}")
 
 # every_final_is_whole FOLDER: each file under a final name holds its whole
 # source, sample for sample.
