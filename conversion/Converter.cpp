@@ -21,7 +21,7 @@ Converter::Converter (const juce::File& lameEncoder)
 Converter::~Converter()
 {
     // The program is ending: an output not yet complete is removed, never finished short.
-    stopThread();
+    stopWork();
     abandonOutput();
 }
 
@@ -57,13 +57,13 @@ void Converter::startBatch (FilesModel& model, const juce::File& destination, in
 
 void Converter::cancelBatch()
 {
-    stopThread();
+    stopWork();
 
     if (filesModel != nullptr)
         filesModel->removeConverted();
 }
 
-void Converter::stopThread()
+void Converter::stopWork()
 {
     // Removing the client waits for the block in progress to finish.
     convertThread.removeAllClients();

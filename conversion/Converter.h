@@ -57,7 +57,9 @@ public:
     // writes outputChoice, destinationFolder and filesModel before it adds the
     // engine to convertThread; from then on only the worker reads them. The atomics are shared with the message thread:
     // the worker writes position and lengthInSamples, the progress display reads
-    // them. The file list is read and emptied under the model's lock.
+    // them. The file list is read and marked under the model's lock. output,
+    // writer and reader belong to the worker while a batch runs, and to the
+    // message thread once it has stopped the thread (a cancel, the end).
     std::atomic<bool> converting { false };
     int outputChoice = wav16;
     juce::File destinationFolder;
@@ -85,7 +87,7 @@ private:
     int endBatch();
     void finishOutput();
     void abandonOutput();
-    void stopThread();
+    void stopWork();
 
     DestinationWriter destinations;
 
