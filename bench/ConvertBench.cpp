@@ -17,6 +17,7 @@
 #include "files/FilesModel.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -59,6 +60,7 @@ namespace
         double seconds = 0;
         double cpuSeconds = 0;
         double busySeconds = 0;
+        double ownCpuSeconds = 0;   // the engine's process alone, without the encoders it ran
         long peakKilobytes = 0;
         bool ok = false;
     };
@@ -194,8 +196,17 @@ namespace
         double busyMilliseconds = 0;
     };
 
+    double getCpuSeconds (int who)
+    {
+        rusage usage {};
+        getrusage (who, &usage);
+        return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+             + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
+    }
+
     // The child: one batch of the engine, started as the application starts it;
-    // it writes the seconds spent in the engine's time slices to busyReport.
+    // it writes the seconds spent in the engine's time slices, and its own CPU
+    // seconds without those of the encoders it ran, to busyReport.
     int convertWithEngine (int choice, const juce::File& destination, const juce::File& busyReport,
                            const juce::StringArray& paths)
     {
@@ -232,7 +243,8 @@ namespace
         while (timed.converting)
             juce::Thread::sleep (5);
 
-        return busyReport.replaceWithText (juce::String (timed.busyMilliseconds / 1000.0)) ? 0 : 1;
+        const auto report = juce::String (timed.busyMilliseconds / 1000.0) + " " + juce::String (getCpuSeconds (RUSAGE_SELF));
+        return busyReport.replaceWithText (report) ? 0 : 1;
     }
 
     //==============================================================================
@@ -393,7 +405,9 @@ namespace
                     arguments.add (file.getFullPathName());
 
                 auto measured = run (arguments);
-                measured.busySeconds = busyReport.loadFileAsString().getDoubleValue();
+                const auto report = juce::StringArray::fromTokens (busyReport.loadFileAsString(), " ", "");
+                measured.busySeconds = report[0].getDoubleValue();
+                measured.ownCpuSeconds = report[1].getDoubleValue();
                 return measured;
             }, runs);
         }
@@ -530,6 +544,28 @@ int main (int argc, char** argv)
             const auto [peerName, measured] = bench.fastest ({ *peer }, codedFile);
             printRow (coded.name, ours, peerName, measured);
         }
+    }
+
+    // The encoder works in its own process while the engine reads and pauses, so
+    // the engine's whole time, pauses included, is set against lame's alone.
+    std::printf ("\nMP3 of %s: the engine's wall-clock time, its pauses included, against lame alone\n"
+                 "on the same WAV; CPU seconds of the engine's own process and of the lame it ran.\n\n", material[0].name);
+    std::printf ("%-24s %7s %7s %6s %8s %8s %8s\n", "choice", "ours s", "lame s", "ratio", "our CPU", "its lame", "lame CPU");
+
+    for (int choice = 0; choice < OutputTable::numRows; ++choice)
+    {
+        if (! lame || ! OutputTable::isMp3 (choice) || ! isChosen (juce::String (choice)))
+            continue;
+
+        const juce::Array<juce::File> tenMinutes { files[0] };
+        const auto ours = bench.engine (choice, tenMinutes);
+        const auto alone = bench.fastest ({ getPeers (choice).front() }, tenMinutes).second;
+
+        std::printf ("%-24s %7.2f %7.2f %6.3f %8.2f %8.2f %8.2f%s\n",
+                     OutputTable::getText (choice).toRawUTF8(), ours.seconds, alone.seconds, ours.seconds / alone.seconds,
+                     ours.ownCpuSeconds, ours.cpuSeconds - ours.ownCpuSeconds, alone.cpuSeconds,
+                     ours.ok && alone.ok ? "" : "  (a run failed)");
+        std::fflush (stdout);
     }
 
     bench.output.deleteRecursively();

@@ -16,6 +16,12 @@ namespace
 
         return nullptr;
     }
+
+    juce::String getWriterName (OutputTable::Writer writer)
+    {
+        const char* const names[] = { "WAV", "AIFF", "MP3", "Ogg Vorbis", "FLAC" };
+        return names[(int) writer];
+    }
 }
 
 OutputSettings OutputSettings::forChoice (const FormatRegistry& registry, int choice, int sourceBits)
@@ -25,5 +31,6 @@ OutputSettings OutputSettings::forChoice (const FormatRegistry& registry, int ch
     if (row == nullptr)
         return {};
 
-    return { getWritingFormat (registry, row->writer), row->extension, row->getBitsFor (sourceBits), row->qualityOptionIndex };
+    return { getWritingFormat (registry, row->writer), getWriterName (row->writer), row->extension, row->getBitsFor (sourceBits),
+             row->qualityOptionIndex };
 }

@@ -2,6 +2,13 @@
 #include "support/LimitedSpace.h"
 
 #include "output/OutputTable.h"
+#include "output/OutputFileStream.h"
+#include "output/OutputSettings.h"
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace qentest;
 
@@ -35,11 +42,6 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     const LimitedSpace space (destination, 160 * 1024);
     std::cout << "The destination is bounded by " << (space.isMounted() ? "a small tmpfs" : "a file size limit") << ".\n";
 
-    // The MP3 encoder writes everything to a temporary file first, which a full
-    // destination leaves alone but a limit on every file's size does not.
-    if (mp3 && ! space.isMounted())
-        GTEST_SKIP() << "a file size limit would bound the encoder's temporary file too";
-
     const auto earlier = destination.getChildFile ("earlier.txt");
     ASSERT_TRUE (earlier.replaceWithText ("an earlier file"));
 
@@ -53,7 +55,10 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     batch.list ({ big, last });
     batch.start (destination, choice);
     ASSERT_TRUE (batch.waitUntilFinished (60000)) << "the batch ends";
-    EXPECT_TRUE (batch.model->isEmpty());
+    ASSERT_EQ (batch.model->size(), 1) << "only the file that did not fit stays listed";
+    EXPECT_EQ (batch.model->getEntry (0).file, big);
+    EXPECT_EQ (batch.model->getEntry (0).failure, space.isMounted() ? juce::String ("The disk is full")
+                                                                     : OutputFile::describeError (EFBIG, destination));
 
     const auto after = hashFolder (destination);
 
@@ -72,3 +77,52 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Outputs, FullDestination, testing::Values (wav16, aiff24, flacHigh, ogg128, mp3Cbr128));
+
+// A failed output is removed, but only the file it created: whatever has
+// taken its name since stays.
+TEST (FullDestination, AFailedOutputRemovesOnlyTheFileItCreated)
+{
+    const TemporaryFolder parent;
+    const auto folder = parent.getChildFile ("destination");
+    ASSERT_TRUE (folder.createDirectory());
+    const LimitedSpace space (folder, 64 * 1024);
+    const std::vector<char> block (OutputFileStream::bufferSize, 'x');
+
+    for (const auto replaced : { false, true })
+    {
+        OutputFile output (folder, "output", "wav");
+        ASSERT_TRUE (output.isOpen());
+        const auto partial = output.getFile();
+        const auto movedAway = folder.getChildFile ("moved.wav");
+        bool failed = false;
+
+        {
+            OutputFileStream stream (output);
+
+            for (int i = 0; i < 16 && ! failed; ++i)
+                failed = ! stream.write (block.data(), block.size());
+        }
+
+        ASSERT_TRUE (failed);
+        EXPECT_TRUE (output.hasFailed());
+
+        if (replaced)
+        {
+            // Emptying the moved file gives the space back for the new one.
+            ASSERT_TRUE (partial.moveFileTo (movedAway));
+            ASSERT_EQ (::truncate (movedAway.getFullPathName().toRawUTF8(), 0), 0);
+            ASSERT_TRUE (partial.replaceWithText ("another file"));
+        }
+
+        EXPECT_FALSE (output.commit());
+        EXPECT_EQ (partial.existsAsFile(), replaced);
+        EXPECT_EQ (movedAway.existsAsFile(), replaced);
+        EXPECT_FALSE (folder.getChildFile ("output.wav").exists()) << "a failed output takes no final name";
+
+        if (replaced)
+            EXPECT_EQ (partial.loadFileAsString(), "another file");
+
+        movedAway.deleteFile();
+        partial.deleteFile();
+    }
+}

@@ -170,6 +170,59 @@ close_window()
     expect_exit 0
 }
 
+# expect_prompt_exit CODE MILLISECONDS: waits for the application to end, which
+# must happen within MILLISECONDS of the call, with exit code CODE; prints the time.
+expect_prompt_exit()
+{
+    local start code=0 elapsed
+    start=$(date +%s%N)
+    while kill -0 "$APP_PID" 2>/dev/null; do
+        [ $(( ($(date +%s%N) - start) / 1000000 )) -lt $(( $2 * 5 )) ] || fail "the application did not end"
+        sleep 0.02
+    done
+    elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+    wait "$APP_PID" || code=$?
+    APP_PID=""
+    echo "the application ended after $elapsed ms with code $code"
+    [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
+    [ "$elapsed" -le "$2" ] || fail "the application took $elapsed ms to end, more than $2 ms"
+}
+
+# make_long_takes FOLDER: three mono takes of ten minutes in FOLDER, listed in
+# the array long, their checksums in $WORK/sources.md5. Each converts for a few
+# seconds, so that a batch can be stopped in the middle of a file.
+make_long_takes()
+{
+    local i
+    mkdir -p "$1"
+    for i in 1 2 3; do
+        sox -n -r 44100 -c 1 -b 16 "$1/long take $i é.wav" synth 600 sine $((200 + 100 * i))
+    done
+    long=("$1"/*)
+    md5sum "${long[@]}" > "$WORK/sources.md5"
+}
+
+# wav_output_size SOURCE: the bytes of the 16-bit stereo WAV output of the mono SOURCE.
+wav_output_size() { echo $(( $(soxi -s "$1") * 4 + 44 )); }
+
+# partials FOLDER: the hidden partial outputs in FOLDER, one a line.
+partials() { ls -A "$1" | grep '^\..*\.qenConverter-partial$' || true; }
+
+# finals FOLDER: the files in FOLDER under a final name, one a line.
+finals() { ls "$1"; }
+
+# wait_into_partial FOLDER BYTES: waits until FOLDER holds a partial output of
+# more than a tenth of BYTES, and checks that it is still short of them.
+wait_into_partial()
+{
+    PARTIAL_FOLDER=$1
+    PARTIAL_BYTES=$2
+    wait_for "a partial output to grow" \
+        'p=$(partials "$PARTIAL_FOLDER" | head -n1); [ -n "$p" ] && [ "$(stat -c %s "$PARTIAL_FOLDER/$p" 2>/dev/null || echo 0)" -gt $((PARTIAL_BYTES / 10)) ]' 60
+    p=$(partials "$1" | head -n1)
+    [ "$(stat -c %s "$1/$p")" -lt $(($2 * 9 / 10)) ] || fail "$p was written too fast to stop in the middle"
+}
+
 # capture NAME: saves the application's window (its content only) as NAME.png
 # among the screenshots; pixel reads from the latest capture.
 capture()
@@ -333,14 +386,29 @@ reads_like()
 # are Filename 0, Type 170, Size 210, Length 260, Depth 310 and Rate 350 to 390.
 row_top()   { echo $((171 + 22 * $1)); }
 
+# reddest X Y W H: the highest red level (0 to 255) within an area of the
+# latest capture; white text and the red of a failed row both reach it.
+reddest()
+{
+    convert "$CAPTURE" -crop "$3x$4+$1+$2" +repage -channel R -separate -format "%[fx:round(255*maxima)]" info:
+}
+
 # table_rows: the number of rows of the latest capture that show a file name.
 table_rows()
 {
     local rows=0
-    while [ "$rows" -lt 19 ] && [ "$(brightest 0 "$(( $(row_top "$rows") + 3 ))" 160 16)" -gt 200 ]; do
+    while [ "$rows" -lt 19 ] && [ "$(reddest 0 "$(( $(row_top "$rows") + 3 ))" 160 16)" -gt 200 ]; do
         rows=$((rows + 1))
     done
     echo "$rows"
+}
+
+# row_failed ROW: whether the row of the latest capture shows its file name in
+# the colour of a failed file (red, no white).
+row_failed()
+{
+    local y=$(( $(row_top "$1") + 3 ))
+    [ "$(brightest 0 "$y" 160 16)" -lt 160 ] && [ "$(reddest 0 "$y" 160 16)" -gt 200 ]
 }
 
 # expect_row ROW NAME_PART TYPE LENGTH DEPTH RATE [SIZE]: the row of the

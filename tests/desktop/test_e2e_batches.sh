@@ -1,38 +1,18 @@
 #!/usr/bin/env bash
 # Batches interrupted and met by existing files, driven only from outside: a
 # long batch cancelled in the middle of a file and started again into another
-# folder, a batch into a folder that already holds files of the output names,
-# and the window closed while a batch runs.
+# folder, and a batch into a folder that already holds files of the output
+# names. (test_stopping.sh closes, kills and signals a running batch.)
 source "$(dirname "$0")/lib.sh"
 
 start_session
 
 in="$WORK/lange Aufnahmen – ö"
-mkdir -p "$in"
-# Long takes: each converts for a few seconds, so a batch can be stopped in a file.
-for i in 1 2 3; do
-    sox -n -r 44100 -c 1 -b 16 "$in/long take $i é.wav" synth 300 sine $((200 + 100 * i))
-done
-long=("$in"/*)
-md5sum "${long[@]}" > "$WORK/sources.md5"
-final_size=$(( $(soxi -s "${long[0]}") * 4 + 44 ))
+make_long_takes "$in"
+final_size=$(wav_output_size "${long[0]}")
 
-# wait_into FILE: waits until the 16-bit stereo output FILE of a long take
-# holds between a tenth and half of its frames.
-wait_into()
-{
-    GROWING=$1
-    wait_for "$(basename "$1") to be written" '[ "$(stat -c %s "$GROWING" 2>/dev/null || echo 0)" -gt $((final_size / 10)) ]' 60
-    [ "$(stat -c %s "$1")" -lt $((final_size / 2)) ] || fail "$(basename "$1") was written too fast to stop in the middle"
-}
-
-# prefix_of SOURCE OUTPUT: the mono SOURCE's first frames, as many as OUTPUT holds, on both channels.
-prefix_of()
-{
-    cmp -s <(sox "$1" -t s32 - remix 1 1 trim 0 "$(soxi -s "$2")s") <(sox "$2" -t s32 -)
-}
-
-# 1. A long batch cancelled in the middle of its first file.
+# 1. A long batch cancelled in the middle of its first file: its output waits
+# under a hidden partial name, and nothing is under a final name.
 out1="$WORK/first ä"
 out2="$WORK/second ö"
 mkdir -p "$out1" "$out2"
@@ -42,21 +22,19 @@ capture long-listed
 [ "$(table_rows)" -eq 3 ] || fail "the table lists $(table_rows) files"
 click_convert
 choose_folder "$out1"
-interrupted="$out1/$(basename "${long[0]}")"
-wait_into "$interrupted"
-capture cancelling
+wait_into_partial "$out1" "$final_size"
 xdotool mousemove --window "$win" 200 342 sleep 0.2
 click 1
 wait_for "the overlay to hide after cancelling" 'capture cancelled >/dev/null && is_white 390 107' 10
-size=$(stat -c %s "$interrupted")
+partial="$out1/$(partials "$out1")"
+size=$(stat -c %s "$partial")
 sleep 1
-[ "$(stat -c %s "$interrupted")" -eq "$size" ] || fail "the output still grows after cancelling"
-[ "$size" -lt "$final_size" ] || fail "the interrupted output is complete"
-[ "$(ls "$out1" | wc -l)" -eq 1 ] || fail "outputs after cancelling: $(ls "$out1")"
+[ "$(stat -c %s "$partial")" -eq "$size" ] || fail "the output still grows after cancelling"
+[ "$(ls -A "$out1" | wc -l)" -eq 1 ] && [ -z "$(finals "$out1")" ] || fail "outputs after cancelling: $(ls -A "$out1")"
 [ "$(table_rows)" -eq 3 ] || fail "the table lists $(table_rows) files after cancelling"
 
 # Started again into another folder: the interrupted file is completed in its
-# own folder first, then the whole list goes to the new one.
+# own folder first and leaves the list; then the rest goes to the new one.
 click_convert
 choose_folder "$out2"
 capture restarted
@@ -65,10 +43,15 @@ wait_for "the new batch's first output" '[ -e "$first_new" ]' 60
 same_audio "${long[0]}" "$interrupted" || fail "the new batch began before the interrupted file was completed"
 wait_for_batch restarted-converted
 [ "$(table_rows)" -eq 0 ] || fail "the table still lists files after the batch"
-[ "$(ls "$out1" | wc -l)" -eq 1 ] || fail "outputs in the first folder: $(ls "$out1")"
-for source in "${long[@]}"; do
+interrupted="$out1/$(basename "${long[0]}")"
+[ "$(ls -A "$out1")" = "$(basename "${long[0]}")" ] || fail "outputs in the first folder: $(ls -A "$out1")"
+same_audio "${long[0]}" "$interrupted" || fail "the interrupted output was not completed"
+[ "$(ls -A "$out2" | wc -l)" -eq 2 ] || fail "outputs in the second folder: $(ls -A "$out2")"
+for source in "${long[@]:1}"; do
     same_audio "$source" "$out2/$(basename "$source")" || fail "$(basename "$source") in the second folder differs from its source"
 done
+[ "$(stat -c %Y "$interrupted")" -le "$(stat -c %Y "$out2/$(basename "${long[1]}")")" ] ||
+    fail "the interrupted file was completed after the new batch's first file"
 md5sum -c --quiet "$WORK/sources.md5" || fail "a source changed"
 
 # 2. A folder that already holds files of the output names, one of them a
@@ -97,29 +80,5 @@ for source in "${short[@]}"; do
     [ "$(soxi -b "$output")" = 24 ] && same_audio "$source" "$output" || fail "$output is not its source in 24 bits"
 done
 
-# 3. The window closed (the window manager's alt+F4) while a batch runs: the
-# application ends at once with code 0, the current output is complete with
-# what had been converted, and no later file is begun.
-out4="$WORK/closed ë"
-mkdir -p "$out4"
-drop "${long[@]}"
-sleep 1
-choose_output "16 bit WAV"
-click_convert
-choose_folder "$out4"
-current="$out4/$(basename "${long[0]}")"
-wait_into "$current"
-capture closing
-xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-closed_at=$(date +%s%N)
-expect_exit 0 10
-echo "the application ended $(( ($(date +%s%N) - closed_at) / 1000000 )) ms after the close"
-[ "$(ls "$out4" | wc -l)" -eq 1 ] || fail "outputs after closing: $(ls "$out4")"
-[ "$(soxi -t "$current")" = wav ] && [ "$(soxi -c "$current")" = 2 ] || fail "the current output is not a stereo WAV"
-frames=$(soxi -s "$current")
-[ "$frames" -gt 0 ] && [ "$frames" -lt "$(soxi -s "${long[0]}")" ] || fail "the current output holds $frames frames"
-header=$(( $(stat -c %s "$current") - frames * 4 ))
-[ "$header" -ge 44 ] && [ "$header" -lt 512 ] || fail "the current output's header does not match its data"
-prefix_of "${long[0]}" "$current" || fail "the current output is not the start of its source"
 md5sum -c --quiet "$WORK/sources.md5" || fail "a source changed"
 echo "batches test passed"

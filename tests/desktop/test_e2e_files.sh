@@ -63,12 +63,14 @@ sleep 0.5
 capture after-second-launch
 [ "$(table_rows)" -eq 5 ] || fail "the table changed after a second launch"
 
-# The rest goes to 24-bit AIFF; the unreadable file gives no output.
+# The rest goes to 24-bit AIFF; the unreadable file gives no output and stays
+# listed, marked as failed.
 choose_output "24 bit AIFF"
 click_convert
 choose_folder "$out"
 wait_for_batch converted
-[ "$(table_rows)" -eq 0 ] || fail "the table still lists files after the batch"
+[ "$(table_rows)" -eq 1 ] || fail "the table lists $(table_rows) files after the batch, expected the unreadable one"
+row_failed 0 || fail "the unreadable file is not marked as failed"
 capture_screen converted
 
 expected=("take one é" "Straße mono" "voice memo" "ambience – 2")

@@ -39,4 +39,15 @@ std::map<juce::String, juce::String> hashFolder (const juce::File& folder)
     return hashes;
 }
 
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
 } // namespace qentest

@@ -22,4 +22,7 @@ juce::String quoted (const juce::String& path);
 /** The SHA-256 of every file below folder, by path relative to it. */
 std::map<juce::String, juce::String> hashFolder (const juce::File& folder);
 
+/** The names in a folder, hidden ones and folders included, sorted. */
+juce::StringArray namesIn (const juce::File& folder);
+
 } // namespace qentest
