@@ -36,7 +36,7 @@ veil_gone()
     import -window "$win" -crop 1x1+390+107 -depth 8 txt:- 2>/dev/null | grep -Eq '\((2[0-5][0-9],){2}2[0-5][0-9]\)'
 }
 
-partial_in() { find "$1" -maxdepth 1 -name '.*qenConverter-partial' | head -n1; }
+partial_in() { echo "$1/$(partials "$1" | head -n1)"; }
 
 # encoding_into FOLDER: waits until the partial MP3 in FOLDER has grown past a
 # second of sound (the encoder is well at work); LAME is then lame's process id.
@@ -69,12 +69,8 @@ click_cancel()
 # must end at once, with code 0, and its encoder with it.
 close_window()
 {
-    local ended
     xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-    ended=$(ms_until '! kill -0 "$APP_PID" 2>/dev/null')
-    echo "the application ended $ended ms after the close"
-    [ "$ended" -lt "$ANSWER_MS" ] || fail "the application ended $ended ms after the close"
-    expect_exit 0 10
+    expect_prompt_exit 0 "$ANSWER_MS"
     ! kill -0 "$LAME" 2>/dev/null || fail "the encoder outlived the application"
 }
 
@@ -97,7 +93,7 @@ kill -0 "$LAME" 2>/dev/null || fail "the encoder ended at the Cancel"
 size=$(stat -c %s "$(partial_in "$out1")")
 sleep 1
 [ "$(stat -c %s "$(partial_in "$out1")")" -eq "$size" ] || fail "the encoder still writes after the Cancel"
-[ -z "$(ls "$out1")" ] || fail "a final name after the Cancel: $(ls "$out1")"
+[ -z "$(finals "$out1")" ] || fail "a final name after the Cancel: $(finals "$out1")"
 
 # 2. The next batch completes the interrupted MP3 first, in its own folder:
 # it decodes to exactly the source's frames; then the rest of the list.
