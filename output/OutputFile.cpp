@@ -54,13 +54,14 @@ namespace
         }
     }
 
+    // Open for reading too: an encoder writing into it may read back its own header.
     int openNew (int folderHandle, const juce::String& fileName)
     {
         int handle;
 
         do
         {
-            handle = ::openat (folderHandle, fileName.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            handle = ::openat (folderHandle, fileName.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         }
         while (handle < 0 && errno == EINTR);
 
