@@ -127,8 +127,8 @@ public:
     static juce::String describeError (int error, const juce::File& folder);
 
 private:
-    bool createPartial();
-    bool createUnderFinalName();
+    void createPartial();
+    void createUnderFinalName();
     bool takeFinalName();
     bool isStillNamed() const;
 
