@@ -110,19 +110,18 @@ int Converter::convertBlock()
 
     // An output that cannot take the block (its disk is full, say) is given up
     // and removed, and the batch goes on with the next file, for which the
-    // space may suffice. The stream has said why, where it knows.
+    // space may suffice.
     if (! ExactBlockWriter::write (*writer, buffer, numFrames))
     {
-        output->fail ("The output could not be written");
         position = lengthInSamples.load();
-        finishOutput();
+        finishOutput (false);
         return pauseAfterBlock;
     }
 
     position += numFrames;
 
     if (position == lengthInSamples)
-        finishOutput();
+        finishOutput (true);
 
     return pauseAfterBlock;
 }
@@ -158,16 +157,20 @@ int Converter::openNextFile()
     lengthInSamples = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
 
     if (lengthInSamples == 0)
-        finishOutput();
+        finishOutput (true);
 
     return pauseAfterOpening;
 }
 
-void Converter::finishOutput()
+void Converter::finishOutput (bool everyBlockWritten)
 {
-    // Deleting the writer completes the file; only then can it take its final name.
+    // Deleting the writer completes the file; only then can it take its final
+    // name. A writer that failed has said why by then, where it knows.
     writer = nullptr;
     reader = nullptr;
+
+    if (! everyBlockWritten)
+        output->fail ("The output could not be written");
 
     if (output->commit())
         filesModel->markConverted (outputIndex, outputSource);

@@ -85,7 +85,7 @@ private:
     int convertBlock();
     int openNextFile();
     int endBatch();
-    void finishOutput();
+    void finishOutput (bool everyBlockWritten);
     void abandonOutput();
     void stopWork();
 

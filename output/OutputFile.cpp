@@ -54,13 +54,14 @@ namespace
         }
     }
 
+    // Open for reading too: an encoder writing into it may read back its own header.
     int openNew (int folderHandle, const juce::String& fileName)
     {
         int handle;
 
         do
         {
-            handle = ::openat (folderHandle, fileName.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            handle = ::openat (folderHandle, fileName.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         }
         while (handle < 0 && errno == EINTR);
 
@@ -101,7 +102,7 @@ juce::File OutputFile::getFile() const
 }
 
 //==============================================================================
-bool OutputFile::createPartial()
+void OutputFile::createPartial()
 {
     auto maxBytes = (int) ::fpathconf (folderHandle, _PC_NAME_MAX);
 
@@ -119,7 +120,7 @@ bool OutputFile::createPartial()
         if (handle < 0)
         {
             fail (describeError (errno, folder));
-            return false;
+            return;
         }
 
         currentName = candidate;
@@ -128,17 +129,16 @@ bool OutputFile::createPartial()
         // A sweep by another program can remove a partial between its creation
         // and its lock: the file is then gone, and another name is tried.
         if (isStillNamed())
-            return true;
+            return;
 
         ::close (handle);
         handle = -1;
     }
 
     fail (describeError (EEXIST, folder));
-    return false;
 }
 
-bool OutputFile::createUnderFinalName()
+void OutputFile::createUnderFinalName()
 {
     for (int index = 0; index < maxCandidateNames; ++index)
     {
@@ -148,7 +148,7 @@ bool OutputFile::createUnderFinalName()
         if (handle >= 0)
         {
             currentName = candidate;
-            return true;
+            return;
         }
 
         if (errno != EEXIST)
@@ -156,7 +156,6 @@ bool OutputFile::createUnderFinalName()
     }
 
     fail (describeError (errno, folder));
-    return false;
 }
 
 //==============================================================================

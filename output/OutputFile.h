@@ -33,7 +33,9 @@
       is kept; the file list shows it.
     - A writer has finished when it has been deleted: JUCE's writers complete
       their headers in their destructors; a writer that runs a child process
-      waits for it there and calls fail() unless it exited with 0. A writer whose
+      waits for it there and calls fail() unless it exited with 0. When a write
+      to the writer fails, the engine deletes it at once and only then adds a
+      reason of its own, so that the writer's reason comes first. A writer whose
       file isAbandoned() must not wait for any work: it ends its child (a signal,
       then reaping it) and returns at once; the stream drops every further write.
     - Then the engine calls commit(), which gives the file its final name unless
@@ -64,7 +66,9 @@ public:
     /** True when the file was created and can be written. */
     bool isOpen() const noexcept                { return handle >= 0; }
 
-    /** The open file, for writing only; it stays owned by this object. */
+    /** The open file (for reading and writing, and seekable); it stays owned by
+        this object. A child process may be given a duplicate of it.
+    */
     int getDescriptor() const noexcept          { return handle; }
 
     /** The file under its current name: the partial, or the final name once committed. */
@@ -123,8 +127,8 @@ public:
     static juce::String describeError (int error, const juce::File& folder);
 
 private:
-    bool createPartial();
-    bool createUnderFinalName();
+    void createPartial();
+    void createUnderFinalName();
     bool takeFinalName();
     bool isStillNamed() const;
 
