@@ -58,11 +58,12 @@ void ImaAdpcmReader::decodeBlock (const juce::uint8* bytes, int* frames)
         state.index = header[2] <= 88 ? header[2] : 0;
         frames[channel] = state.sample * 65536;
 
-        for (int frame = 1; frame < blockFrames; ++frame)
+        for (int frame = 1, group = 1; frame < blockFrames; ++group)
         {
-            const auto nibble = frame - 1;
-            const auto byte = bytes[4 * channels * (1 + nibble / 8) + 4 * channel + (nibble % 8) / 2];
-            frames[frame * channels + channel] = state.expand ((nibble & 1) != 0 ? byte >> 4 : byte & 15) * 65536;
+            const auto* codes = bytes + 4 * (channels * group + channel);
+
+            for (int i = 0; i < 8 && frame < blockFrames; ++i, ++frame)
+                frames[frame * channels + channel] = state.expand ((codes[i / 2] >> (4 * (i & 1))) & 15) * 65536;
         }
     }
 }

@@ -31,6 +31,7 @@ namespace ContainerWalk
             int blockBytes = 0;             // a frame's bytes, or an ADPCM block's; 0 when unreadable
             int framesPerBlock = 1;
             unsigned int declaredBits = 0;  // a PCM depth below its container's, or 0
+            unsigned int containerBits = 0; // the container's, when the bits field says less
             SoundCoding coding;
         };
 
@@ -44,6 +45,7 @@ namespace ContainerWalk
 
             format.blockBytes = blockAlign;
             format.declaredBits = declared < containerBits ? declared : 0;
+            format.containerBits = bits < containerBits ? containerBits : 0;
             return format;
         }
 
@@ -308,8 +310,8 @@ namespace ContainerWalk
             if (frames == 0 && dataBytes > 0)
                 return {}; // sound that no whole frame of can be decoded
 
-            if (format.declaredBits > 0)
-                patches.push_back (makeShortPatch (formatBody + 14, getContainerBits (format.declaredBits), false));
+            if (format.containerBits > 0)
+                patches.push_back (makeShortPatch (formatBody + 14, format.containerBits, false));
 
             auto container = accept (0, end, frames);
             container.patches = patches;

@@ -566,6 +566,11 @@ os.remove(path('coded/repaired.wav'))
 patched(coded('ima_adpcm'), hostile('ima_adpcm_fact_lies'), b'fact', 0, '<I', 1)
 readable(hostile('ima_adpcm_fact_lies'), 0, 16, reference='s32', decoder='sox')
 
+# A depth declared far below its container's, 12 bits in 24: the samples are the containers' (ffmpeg
+# takes the declared depth for the container's).
+patched('coded/pcm20_extensible_2ch_8k.wav', hostile('extensible_12_in_24'), b'fmt ', 18, '<H', 12)
+readable(hostile('extensible_12_in_24'), 0, 12, reference='s32', reference_of='coded/pcm20_extensible_2ch_8k.wav')
+
 # Headers that lie about the layout: refused.
 for source, name, chunk_id, offset, layout, value in (
         (coded('mulaw'), 'mulaw_block_align', b'fmt ', 12, '<H', 3),
