@@ -27,6 +27,10 @@ namespace
 
 int OutputTable::Row::getBitsFor (int sourceBits) const
 {
+    // The encoder takes samples 16 or 24 bits wide, not the 12 or 20 a source may declare.
+    if (writer == Writer::mp3)
+        return sourceBits <= 16 ? 16 : 24;
+
     return fixedBits > 0     ? fixedBits
          : maxSourceBits > 0 ? juce::jmin (sourceBits, maxSourceBits)
                              : sourceBits;
