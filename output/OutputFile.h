@@ -26,7 +26,7 @@
     - The engine creates the OutputFile before the writer and deletes the writer
       before it settles the file, so this object outlives the writer and its
       stream.
-    - Whatever writes the file, NewFileOutputStream for JUCE's writers or a child
+    - Whatever writes the file, OutputFileStream for JUCE's writers or a child
       process given getDescriptor() as its standard output, calls fail() with a
       reason a person can read when the file cannot be completed: a write that
       failed, an encoder that exited with a non-zero status. The first reason

@@ -55,7 +55,9 @@ TEST_F (ConversionStartTest, EachBatchStartsBeforeTheFirstFile)
     main->startBatch (destination.folder);
     ASSERT_TRUE (qentest::pumpUntil ([&converter] { return ! converter.converting; }, 5000));
     EXPECT_EQ (converter.fileIndex, 2);
+    EXPECT_EQ (main->filesModel->size(), 3) << "files that failed stay listed";
 
+    main->filesModel->clear();
     listMissingFiles (1);
     main->startBatch (destination.folder);
     ASSERT_TRUE (qentest::pumpUntil ([&converter] { return ! converter.converting; }, 5000));

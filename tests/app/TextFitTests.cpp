@@ -185,7 +185,7 @@ namespace
 
                 const auto samples = (juce::int64) std::llround (row->seconds * row->rate);
                 entries.push_back ({ file, row->type, FilesModel::getLengthString (samples, row->rate),
-                                     row->depth, row->rate, FileEntry::read });
+                                     row->depth, row->rate, FileEntry::read, {}, false });
             }
 
             setList (std::move (entries));

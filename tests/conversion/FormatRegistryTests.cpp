@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include "conversion/Converter.h"
+#include "output/OutputFileStream.h"
 #include "screening/InputType.h"
 
 TEST (FormatRegistry, ExtensionListsInTheirFixedOrder)
@@ -79,9 +80,8 @@ TEST (FormatRegistry, SharedEngineEncodesWithTheEncoderAtItsFixedPlace)
         GTEST_SKIP() << "no encoder installed";
 
     const qentest::TemporaryFolder folder;
-    const auto file = folder.getChildFile ("tone.mp3");
-    auto stream = file.createOutputStream();
-    ASSERT_NE (stream, nullptr);
+    OutputFile file (folder.folder, "tone", "mp3");
+    auto stream = std::make_unique<OutputFileStream> (file);
     std::unique_ptr<juce::AudioFormatWriter> writer (converter->lameFormat->createWriterFor (stream.get(), 44100, 2, 16, {}, 18));
     ASSERT_NE (writer, nullptr);
     stream.release();
@@ -94,8 +94,9 @@ TEST (FormatRegistry, SharedEngineEncodesWithTheEncoderAtItsFixedPlace)
     tone.copyFrom (1, 0, tone, 0, 0, tone.getNumSamples());
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
     writer = nullptr;
+    ASSERT_TRUE (file.commit()) << file.getFailure();
 
-    const auto info = qentest::probe (file);
+    const auto info = qentest::probe (file.getFile());
     EXPECT_EQ (info.type, "mp3");
     EXPECT_NEAR ((double) info.frames, 44100.0, 3 * 1152.0) << "soxi counts the encoder's delay and padding";
 }

@@ -120,7 +120,9 @@ TEST (FullDestination, AFailedOutputRemovesOnlyTheFileItCreated)
         EXPECT_FALSE (folder.getChildFile ("output.wav").exists()) << "a failed output takes no final name";
 
         if (replaced)
+        {
             EXPECT_EQ (partial.loadFileAsString(), "another file");
+        }
 
         movedAway.deleteFile();
         partial.deleteFile();

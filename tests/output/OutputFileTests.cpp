@@ -1,6 +1,8 @@
-#include "support/TestSupport.h"
-
 #include "output/OutputFile.h"
+#include "support/Commands.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fcntl.h>
