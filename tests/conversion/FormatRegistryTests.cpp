@@ -25,8 +25,13 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
         { ".aiff", 1, converter.aiffFormat.get() }, { ".aif", 1, converter.aiffFormat.get() },
         { ".flac", 2, converter.flacFormat.get() }, { ".mp3", 3, converter.mp3Format.get() },
         { ".ogg", 4, converter.oggFormat.get() },
-        { ".WAV", -1, nullptr }, { ".Mp3", -1, nullptr }, { "wav", -1, nullptr }, { "", -1, nullptr },
-        { ".", -1, nullptr }, { ".opus", -1, nullptr },
+        { ".WAV", 0, converter.wavFormat.get() },   { ".Wav", 0, converter.wavFormat.get() },
+        { ".BWF", 0, converter.wavFormat.get() },   { ".AIF", 1, converter.aiffFormat.get() },
+        { ".AIFF", 1, converter.aiffFormat.get() }, { ".FLAC", 2, converter.flacFormat.get() },
+        { ".Flac", 2, converter.flacFormat.get() }, { ".MP3", 3, converter.mp3Format.get() },
+        { ".Mp3", 3, converter.mp3Format.get() },   { ".OGG", 4, converter.oggFormat.get() },
+        { "wav", -1, nullptr }, { "", -1, nullptr }, { ".", -1, nullptr }, { ".opus", -1, nullptr },
+        { ".wav.bak", -1, nullptr }, { ".WAVE", -1, nullptr },
     };
 
     for (const auto& c : cases)
@@ -36,6 +41,36 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
     }
 
     EXPECT_EQ (converter.getReadingFormat (5), nullptr);
+}
+
+// The one rule of the drag, the drop and the file list.
+TEST (FormatRegistry, AcceptedPaths)
+{
+    const Converter converter (juce::File {});
+    qentest::TemporaryFolder folder;
+    ASSERT_TRUE (folder.getChildFile ("x.wav").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Album").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile (".hidden").createDirectory().wasOk());
+
+    struct Case { const char* path; int type; bool accepted; };
+
+    const Case cases[] = {
+        { "ZOOM0001.WAV", 0, true }, { "take.Wav", 0, true },  { "take.wav", 0, true },  { "DSC_0042.MP3", 3, true },
+        { "Take.Flac", 2, true },    { "A.AIF", 1, true },     { "b.Aiff", 1, true },    { "c.OGG", 4, true },
+        { "d.BWF", 0, true },        { "live.take.2.wav", 0, true },
+        { "take.wav.bak", -1, false }, { "take.WAV.txt", -1, false }, { "notes", -1, false }, { "wav", -1, false },
+        { "take.", -1, false },      { "take.opus", -1, false },
+        { ".wav", -1, false },       { ".FLAC", -1, false },   { ".take.wav", 0, true },
+        { "x.wav", 0, true },        { "Album", -1, true },    { ".hidden", -1, true },
+        { "x.wav/notes.txt", -1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto path = folder.getChildFile (c.path);
+        EXPECT_EQ (converter.getTypeOf (path), c.type) << c.path;
+        EXPECT_EQ (converter.acceptsPath (path), c.accepted) << c.path;
+    }
 }
 
 TEST (FormatRegistry, EveryReadingFormatIsFilled)
