@@ -113,7 +113,7 @@ int Converter::openNextFile()
     reader = InputScreen::openReader (*this, entry.file, entry.type);
 
     if (reader != nullptr)
-        writer = DestinationWriter::create (*this, outputChoice, entry.file, *reader, destinationFolder);
+        writer = DestinationWriter::create (*this, outputChoice, entry.file, *reader, destinationFolder.getChildFile (entry.folder));
 
     // A file that cannot be read or written is skipped: the next slice opens the next one.
     if (writer == nullptr)

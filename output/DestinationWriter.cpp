@@ -37,7 +37,8 @@ std::unique_ptr<juce::AudioFormatWriter> DestinationWriter::create (const Format
 {
     const auto settings = OutputSettings::forChoice (registry, outputChoice, (int) sourceReader.bitsPerSample);
 
-    if (settings.format == nullptr)
+    // Another program may make the folder between the test and the making.
+    if (settings.format == nullptr || ! (folder.createDirectory().wasOk() || folder.isDirectory()))
         return {};
 
     auto stream = createFirstFreeFile (folder, source.getFileNameWithoutExtension(), settings.extension);

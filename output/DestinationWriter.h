@@ -5,7 +5,8 @@
 
 /** Creates the writer of a source's output file: two channels at the source's
     rate, no metadata, named after the source with the output's extension, in the
-    destination folder. The file is always a new one: when the name is taken the
+    destination folder, which is created with its parents when missing (a folder
+    that exists is used as it is). The file is always a new one: when the name is taken the
     output goes to the first free "name (1).ext", "name (2).ext" and so on, so no
     existing file, and no source, is ever written.
 */
