@@ -1,6 +1,8 @@
+#include "app/InstanceChannel.h"
 #include "app/MainComponent.h"
 
 #include <csignal>
+#include <iostream>
 
 /** The application object: one window, one instance, quits at once when asked. */
 class qenConvertApplication : public juce::JUCEApplication
@@ -18,10 +20,25 @@ public:
         // batch ends, instead of the signal ending the application.
         std::signal (SIGXFSZ, SIG_IGN);
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
+        openPaths (InstanceChannel::toAbsolutePaths (getCommandLineParameterArray()));
+        channel = std::make_unique<InstanceChannel> (InstanceChannel::getUserSocket(), [this] (const juce::StringArray& paths)
+        {
+            openPaths (paths);
+            mainWindow->toFront (true);
+        });
     }
 
     void shutdown() override
     {
+        // JUCE ends a launch that finds the application running before initialise:
+        // its paths go to the running window.
+        if (mainWindow == nullptr && ! InstanceChannel::handOver (getCommandLineParameterArray()))
+        {
+            std::cerr << "qenConverter is running but did not take the paths" << std::endl;
+            setApplicationReturnValue (1);
+        }
+
+        channel = nullptr;
         mainWindow = nullptr;
     }
 
@@ -109,7 +126,14 @@ public:
     };
 
 private:
+    void openPaths (const juce::StringArray& paths)
+    {
+        if (auto* content = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
+            content->openPaths (paths);
+    }
+
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<InstanceChannel> channel;
 };
 
 START_JUCE_APPLICATION (qenConvertApplication)
