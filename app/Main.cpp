@@ -1,5 +1,6 @@
 #include "app/InstanceChannel.h"
 #include "app/MainComponent.h"
+#include "app/WindowOpening.h"
 
 #include <csignal>
 #include <iostream>
@@ -11,7 +12,7 @@ public:
     qenConvertApplication() = default;
 
     const juce::String getApplicationName() override    { return "qenConverter"; }
-    const juce::String getApplicationVersion() override { return "1.0.2"; }
+    const juce::String getApplicationVersion() override { return QEN_VERSION; }
     bool moreThanOneInstanceAllowed() override          { return false; }
 
     void initialise (const juce::String&) override
@@ -63,13 +64,10 @@ public:
             setUsingNativeTitleBar (true);
             setContentOwned (new MainComponent(), true);
             setResizable (true, true);
-            applyResizeLimits();
-            centreWithSize (getWidth(), getHeight());
 
-            // Put on the desktop only now that the window has its final size: a
-            // window manager can otherwise keep the size of an empty window.
-            addToDesktop();
-            setVisible (true);
+            // Put on the desktop only now that the window has its size: a window
+            // manager can otherwise keep the size of an empty window.
+            opening.show();
         }
 
         void closeButtonPressed() override
@@ -77,50 +75,23 @@ public:
             juce::JUCEApplication::getInstance()->systemRequestedQuit();
         }
 
-        // The window manager's frame becomes known only after the window is shown.
+        // The window manager's frame can change once the window is shown.
         void moved() override
         {
             DocumentWindow::moved();
-            applyResizeLimits();
+            opening.applyResizeLimits();
         }
 
         void resized() override
         {
             DocumentWindow::resized();
-            applyResizeLimits();
+            opening.applyResizeLimits();
         }
 
     private:
-        // JUCE applies the limits to the window including the native frame; the
-        // content must stay 400 wide and at least 400 high within it, and the
-        // whole window no taller than the tallest display's usable area.
-        void applyResizeLimits()
-        {
-            const auto frame = getPeer() != nullptr ? getPeer()->getFrameSize() : juce::BorderSize<int>();
-
-            if (limitsApplied && frame == frameOfLimits)
-                return;
-
-            limitsApplied = true;
-            frameOfLimits = frame;
-
-            const auto width = 400 + frame.getLeftAndRight();
-            setResizeLimits (width, 400 + frame.getTopAndBottom(), width, maximumHeight);
-        }
-
-        static int tallestUsableDisplayHeight()
-        {
-            int tallest = 0;
-
-            for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-                tallest = juce::jmax (tallest, display.userArea.getHeight());
-
-            return tallest;
-        }
-
-        const int maximumHeight = tallestUsableDisplayHeight();
-        bool limitsApplied = false;
-        juce::BorderSize<int> frameOfLimits;
+        // The content is 400 wide and at least 400 high, opening at 600 high
+        // where the display holds it with the frame.
+        WindowOpening opening { *this, 400, 400, 600 };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

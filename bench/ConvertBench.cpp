@@ -1,7 +1,10 @@
 // Times the conversion engine on generated material for each output choice, beside
-// the best command-line tools at equal settings.
+// the best command-line tools at equal settings; then decoding, an MP3, an Ogg
+// Vorbis and a FLAC source converted to 16-bit WAV beside their command-line
+// decoders; then the reading of each coding the application decodes itself,
+// converted to 16-bit WAV beside sox (or ffmpeg, where sox cannot read it).
 //
-//   ConvertBench [work folder] [runs] [choices, e.g. 0,1,10]
+//   ConvertBench [work folder] [runs] [rows, e.g. 0,1,10,mp3,ogg,flac,codings]
 //
 // The engine runs the way the application runs it (the file list model and the
 // engine on their own threads), in a child process of its own so that its peak
@@ -10,7 +13,7 @@
 
 #include "conversion/Converter.h"
 #include "screening/InputScreen.h"
-#include "conversion/OutputFormat.h"
+#include "output/OutputTable.h"
 #include "files/FilesModel.h"
 
 #include <spawn.h>
@@ -31,6 +34,24 @@ namespace
     const Material material[] = {
         { "ten minutes 44k1 16 bit.wav", "-r 44100 -c 2 -b 16", 600, 44100 },
         { "three minutes 96k 24 bit.wav", "-r 96000 -c 2 -b 24", 180, 96000 },
+    };
+
+    // Compressed sources made from the first material, decoded to 16 bit WAV.
+    struct DecodedSource
+    {
+        const char* row;
+        const char* name;
+        const char* encoder; // a command line with {in} and {out}
+        std::vector<std::pair<const char*, const char*>> decoders; // name and command line
+    };
+
+    const DecodedSource decodedSources[] = {
+        { "mp3", "ten minutes 320k.mp3", "lame --quiet -b 320 {in} {out}",
+          { { "mpg123", "mpg123 -q -w {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
+        { "ogg", "ten minutes q6.ogg", "oggenc -Q -q 6 -o {out} {in}",
+          { { "oggdec", "oggdec -Q -b 16 -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
+        { "flac", "ten minutes level 5.flac", "flac -s -f -5 -o {out} {in}",
+          { { "flac", "flac -s -f -d -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
     };
 
     struct Measurement
@@ -88,6 +109,11 @@ namespace
         return "'" + file.getFullPathName().replace ("'", "'\\''") + "'";
     }
 
+    juce::String withFiles (const juce::String& commandLine, const juce::File& in, const juce::File& out)
+    {
+        return commandLine.replace ("{in}", quoted (in)).replace ("{out}", quoted (out));
+    }
+
     //==============================================================================
     // The peers: a command line per input and output file, by output choice.
     struct Peer
@@ -138,10 +164,12 @@ namespace
             }
         }();
 
-        if (choice <= mp3Cbr320)
+        const auto writer = OutputTable::find (choice)->writer;
+
+        if (writer == OutputTable::Writer::mp3)
             return { { "lame", [option] (auto& i, auto& o) { return "lame --quiet " + juce::String (option) + " " + quoted (i) + " " + quoted (o); }, "mp3" } };
 
-        if (choice <= ogg320)
+        if (writer == OutputTable::Writer::ogg)
             return { { "oggenc", [option] (auto& i, auto& o) { return "oggenc -Q " + juce::String (option) + " -o " + quoted (o) + " " + quoted (i); }, "ogg" } };
 
         return { { "flac", [option] (auto& i, auto& o) { return "flac -s -f " + juce::String (option) + " -o " + quoted (o) + " " + quoted (i); }, "flac" } };
@@ -240,8 +268,186 @@ namespace
                         + " synth " + juce::String (m.seconds) + " pinknoise synth " + juce::String (m.seconds)
                         + " sine mix 220 synth " + juce::String (m.seconds) + " sine mix 330 gain -4"));
         }
+
+        for (const auto& source : decodedSources)
+        {
+            const auto file = folder.getChildFile (source.name);
+
+            if (! file.existsAsFile())
+                run (shell (withFiles (source.encoder, folder.getChildFile (material[0].name), file)));
+        }
     }
 
+}
+
+namespace
+{
+    // The codings the application decodes itself, made from the material.
+    struct CodedMaterial
+    {
+        const char* name;
+        int source;                 // which material it is made from
+        const char* command;        // making it from $in into $out, or nullptr: a copy, then edited
+        std::function<void (juce::MemoryBlock&)> edit;
+        const char* peer;           // the independent decoder that reads it: sox, or ffmpeg where sox cannot
+    };
+
+    /** The position and size of the body of a RIFF file's first chunk of that id. */
+    std::pair<size_t, size_t> findChunk (const juce::MemoryBlock& data, const char* id)
+    {
+        const auto* bytes = static_cast<const char*> (data.getData());
+
+        for (size_t pos = 12; pos + 8 <= data.getSize();)
+        {
+            const auto size = (size_t) juce::ByteOrder::littleEndianInt (bytes + pos + 4);
+
+            if (std::memcmp (bytes + pos, id, 4) == 0)
+                return { pos + 8, size };
+
+            pos += 8 + size + (size & 1);
+        }
+
+        return { 0, 0 };
+    }
+
+    void setWavBits (juce::MemoryBlock& data, int bits)
+    {
+        const auto format = findChunk (data, "fmt ").first;
+        data[format + 14] = (char) bits;
+    }
+
+    // The format chunk moved behind the sound data.
+    void putDataFirst (juce::MemoryBlock& data)
+    {
+        const auto [formatBody, formatSize] = findChunk (data, "fmt ");
+        const auto [dataBody, dataSize] = findChunk (data, "data");
+        juce::MemoryBlock reordered (data.getData(), 12);
+        reordered.append (data.begin() + dataBody - 8, dataSize + 8);
+        reordered.append (data.begin() + formatBody - 8, formatSize + 8);
+        data = reordered;
+    }
+
+    const CodedMaterial codedMaterial[] = {
+        { "G.711 u-law WAV",         0, "sox $in -e u-law $out",          {}, "sox" },
+        { "G.711 A-law WAV",         0, "sox $in -e a-law $out",          {}, "sox" },
+        { "IMA ADPCM WAV",           0, "sox $in -e ima-adpcm $out",      {}, "sox" },
+        { "MS ADPCM WAV",            0, "ffmpeg -nostdin -v error -i $in -c:a adpcm_ms $out", {}, "sox" },
+        { "12 bits in 16 WAV",       0, nullptr, [] (auto& data) { setWavBits (data, 12); }, "ffmpeg" },
+        { "20 bits in 24 WAV",       1, nullptr, [] (auto& data) { setWavBits (data, 20); }, "ffmpeg" },
+        { "WAV data before format",  0, nullptr, putDataFirst, "ffmpeg" },
+        { "AIFF-C u-law",            0, "ffmpeg -nostdin -v error -i $in -c:a pcm_mulaw -f aiff $out", {}, "ffmpeg" },
+        { "AIFF-C fl64",             1, "ffmpeg -nostdin -v error -i $in -c:a pcm_f64be -f aiff $out", {}, "sox" },
+    };
+
+    juce::File getCodedFile (const juce::File& work, const CodedMaterial& coded)
+    {
+        return work.getChildFile (juce::String (coded.name).replaceCharacter (' ', '_') + (juce::String (coded.name).contains ("AIFF") ? ".aiff" : ".wav"));
+    }
+
+    void generateCodedMaterial (const juce::File& work)
+    {
+        for (const auto& coded : codedMaterial)
+        {
+            const auto file = getCodedFile (work, coded);
+            const auto source = work.getChildFile (material[coded.source].name);
+
+            if (file.existsAsFile())
+                continue;
+
+            std::printf ("Generating %s\n", file.getFileName().toRawUTF8());
+            std::fflush (stdout);
+
+            if (coded.command != nullptr)
+            {
+                run (shell (juce::String (coded.command).replace ("$in", quoted (source)).replace ("$out", quoted (file))));
+                continue;
+            }
+
+            juce::MemoryBlock data;
+            source.loadFileAsData (data);
+            coded.edit (data);
+            file.replaceWithData (data.getData(), data.getSize());
+        }
+    }
+
+    //==============================================================================
+    /** The engine and the peers, each converting a set of files. */
+    struct Bench
+    {
+        juce::File work, output, self;
+        int runs = 1;
+
+        Measurement engine (int choice, const juce::Array<juce::File>& files) const
+        {
+            const auto busyReport = work.getChildFile ("busy seconds");
+
+            return best ([&]
+            {
+                output.deleteRecursively();
+                output.createDirectory();
+
+                juce::StringArray arguments { self.getFullPathName(), "--engine", juce::String (choice), output.getFullPathName(),
+                                              busyReport.getFullPathName() };
+
+                for (const auto& file : files)
+                    arguments.add (file.getFullPathName());
+
+                auto measured = run (arguments);
+                measured.busySeconds = busyReport.loadFileAsString().getDoubleValue();
+                return measured;
+            }, runs);
+        }
+
+        /** The fastest of the peers, and its name. */
+        std::pair<juce::String, Measurement> fastest (const std::vector<Peer>& peers, const juce::Array<juce::File>& files) const
+        {
+            Measurement peer;
+            juce::String peerName;
+
+            for (const auto& candidate : peers)
+            {
+                const auto measured = best ([&]
+                {
+                    output.deleteRecursively();
+                    output.createDirectory();
+                    juce::String commands;
+
+                    for (const auto& in : files)
+                        commands << candidate.command (in, output.getChildFile (in.getFileNameWithoutExtension() + "." + candidate.extension)) << " && ";
+
+                    return run (shell (commands + "true"));
+                }, runs);
+
+                if (peerName.isEmpty() || measured.seconds < peer.seconds)
+                {
+                    peer = measured;
+                    peerName = candidate.name;
+                }
+            }
+
+            return { peerName, peer };
+        }
+    };
+
+    void printHeading (const char* what)
+    {
+        std::printf ("%-24s %7s %7s %7s %-7s %7s %6s %8s %8s %6s %8s %8s\n", what, "ours s", "pauses", "ours-p", "peer", "peer s",
+                     "ratio", "ours CPU", "peer CPU", "ratio", "ours MB", "peer MB");
+    }
+
+    void printRow (const juce::String& what, const Measurement& ours, const juce::String& peerName, const Measurement& peer)
+    {
+        const auto withoutPauses = ours.busySeconds;
+        const auto pauses = ours.seconds - withoutPauses;
+
+        std::printf ("%-24s %7.2f %7.2f %7.2f %-7s %7.2f %6.2f %8.2f %8.2f %6.2f %8.1f %8.1f%s\n",
+                     what.toRawUTF8(), ours.seconds, pauses, withoutPauses,
+                     peerName.toRawUTF8(), peer.seconds, withoutPauses / peer.seconds,
+                     ours.cpuSeconds, peer.cpuSeconds, ours.cpuSeconds / peer.cpuSeconds,
+                     ours.peakKilobytes / 1024.0, peer.peakKilobytes / 1024.0,
+                     ours.ok && peer.ok ? "" : "  (a run failed)");
+        std::fflush (stdout);
+    }
 }
 
 int main (int argc, char** argv)
@@ -256,87 +462,76 @@ int main (int argc, char** argv)
         return convertWithEngine (juce::String (argv[2]).getIntValue(), juce::File (argv[3]), juce::File (argv[4]), paths);
     }
 
-    const auto work = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                               : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qenConverter-bench");
-    const auto runs = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 1;
+    Bench bench;
+    bench.work = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+                          : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qenConverter-bench");
+    bench.runs = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 1;
+    bench.self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    bench.output = bench.work.getChildFile ("output");
     const auto chosen = juce::StringArray::fromTokens (argc > 3 ? argv[3] : "", ",", "");
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto output = work.getChildFile ("output");
-    work.createDirectory();
-    generateMaterial (work);
-
-    const auto busyReport = work.getChildFile ("busy seconds");
     const auto lame = juce::File (Converter::lameEncoderPath).exists();
+    bench.work.createDirectory();
+    generateMaterial (bench.work);
+
+    juce::Array<juce::File> files;
+
+    for (const auto& m : material)
+        files.add (bench.work.getChildFile (m.name));
 
     std::printf ("\n%d files: %s and %s. Best of %d run(s).\n\n",
-                 (int) std::size (material), material[0].name, material[1].name, runs);
+                 (int) std::size (material), material[0].name, material[1].name, bench.runs);
     std::printf ("ours s is the whole batch, pauses the time outside the engine's time slices, ours-p the time\n"
                  "in them; ratio is ours-p / peer. CPU times (user + system, encoders included) are steadier\n"
                  "than wall-clock times on a busy machine.\n\n");
-    std::printf ("%-24s %7s %7s %7s %-7s %7s %6s %8s %8s %6s %8s %8s\n", "choice", "ours s", "pauses", "ours-p", "peer", "peer s",
-                 "ratio", "ours CPU", "peer CPU", "ratio", "ours MB", "peer MB");
+    printHeading ("choice");
 
-    for (int choice = wav16; choice <= flacHigh; ++choice)
+    const auto isChosen = [&] (const juce::String& row) { return chosen.isEmpty() || chosen.contains (row); };
+
+    for (int choice = 0; choice < OutputTable::numRows; ++choice)
     {
-        if ((choice >= mp3Cbr128 && choice <= mp3Cbr320 && ! lame)
-            || (! chosen.isEmpty() && ! chosen.contains (juce::String (choice))))
+        if ((OutputTable::isMp3 (choice) && ! lame) || ! isChosen (juce::String (choice)))
             continue;
 
-        const auto ours = best ([&]
-        {
-            output.deleteRecursively();
-            output.createDirectory();
-
-            juce::StringArray arguments { self.getFullPathName(), "--engine", juce::String (choice), output.getFullPathName(),
-                                          busyReport.getFullPathName() };
-
-            for (const auto& m : material)
-                arguments.add (work.getChildFile (m.name).getFullPathName());
-
-            auto measured = run (arguments);
-            measured.busySeconds = busyReport.loadFileAsString().getDoubleValue();
-            return measured;
-        }, runs);
-
-        Measurement peer;
-        juce::String peerName;
-
-        for (const auto& candidate : getPeers (choice))
-        {
-            const auto measured = best ([&]
-            {
-                output.deleteRecursively();
-                output.createDirectory();
-                juce::String commands;
-
-                for (const auto& m : material)
-                {
-                    const auto in = work.getChildFile (m.name);
-                    commands << candidate.command (in, output.getChildFile (in.getFileNameWithoutExtension() + "." + candidate.extension)) << " && ";
-                }
-
-                return run (shell (commands + "true"));
-            }, runs);
-
-            if (peerName.isEmpty() || measured.seconds < peer.seconds)
-            {
-                peer = measured;
-                peerName = candidate.name;
-            }
-        }
-
-        const auto withoutPauses = ours.busySeconds;
-        const auto pauses = ours.seconds - withoutPauses;
-
-        std::printf ("%-24s %7.2f %7.2f %7.2f %-7s %7.2f %6.2f %8.2f %8.2f %6.2f %8.1f %8.1f%s\n",
-                     OutputFormat::getChoiceText (choice).toRawUTF8(), ours.seconds, pauses, withoutPauses,
-                     peerName.toRawUTF8(), peer.seconds, withoutPauses / peer.seconds,
-                     ours.cpuSeconds, peer.cpuSeconds, ours.cpuSeconds / peer.cpuSeconds,
-                     ours.peakKilobytes / 1024.0, peer.peakKilobytes / 1024.0,
-                     ours.ok && peer.ok ? "" : "  (a run failed)");
-        std::fflush (stdout);
+        const auto ours = bench.engine (choice, files);
+        const auto [peerName, peer] = bench.fastest (getPeers (choice), files);
+        printRow (OutputTable::getText (choice), ours, peerName, peer);
     }
 
-    output.deleteRecursively();
+    // Decoding: one source of each compressed format, made from the first file,
+    // to 16 bit WAV beside every command-line decoder of it.
+    for (const auto& source : decodedSources)
+    {
+        if (! isChosen (source.row))
+            continue;
+
+        const juce::Array<juce::File> sourceFile { bench.work.getChildFile (source.name) };
+        const auto ours = bench.engine (wav16, sourceFile);
+
+        for (const auto& [name, commandLine] : source.decoders)
+        {
+            const Peer decoder { name, [commandLine = juce::String (commandLine)] (auto& i, auto& o) { return withFiles (commandLine, i, o); }, "wav" };
+            const auto [peerName, peer] = bench.fastest ({ decoder }, sourceFile);
+            printRow (juce::String (source.row).toUpperCase() + " to 16 bit WAV", ours, peerName, peer);
+        }
+    }
+
+    if (isChosen ("codings"))
+    {
+        generateCodedMaterial (bench.work);
+        std::printf ("\nThe codings decoded here, each made from one of the files, converted to 16 bit WAV.\n\n");
+        printHeading ("coding");
+
+        for (const auto& coded : codedMaterial)
+        {
+            const juce::Array<juce::File> codedFile { getCodedFile (bench.work, coded) };
+            const auto peers = getPeers (wav16);
+            const auto peer = std::find_if (peers.begin(), peers.end(), [&] (auto& p) { return juce::String (p.name) == coded.peer; });
+            const auto ours = bench.engine (wav16, codedFile);
+            const auto [peerName, measured] = bench.fastest ({ *peer }, codedFile);
+            printRow (coded.name, ours, peerName, measured);
+        }
+    }
+
+    bench.output.deleteRecursively();
     return 0;
 }

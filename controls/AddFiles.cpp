@@ -14,15 +14,25 @@ void AddFiles::paint (juce::Graphics& g)
     g.setOpacity (0.6f);
     g.fillAll();
 
+    const auto height = getHeight();
+    const auto textTop = juce::jmin (height, (int) ((double) height / 1.5));
+
+    // In a short window the icon's area reaches into the text's: the icon then
+    // stands above the text, smaller when it must.
+    constexpr auto gapAboveText = 6.0f;
+    const auto placement = juce::RectanglePlacement (juce::RectanglePlacement::centred
+                                                     | juce::RectanglePlacement::onlyReduceInSize);
     auto& icon = supported ? addIcon : notSupportedIcon;
-    icon->drawWithin (g, getLocalBounds().reduced (123).toFloat(),
-                      juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+    auto iconArea = getLocalBounds().reduced (123).toFloat();
+    const auto iconBottom = (float) textTop - gapAboveText;
+
+    if (placement.appliedTo (icon->getDrawableBounds(), iconArea).getBottom() > iconBottom)
+        iconArea.setBottom (juce::jmax (iconArea.getY(), iconBottom));
+
+    icon->drawWithin (g, iconArea, placement, 1.0f);
 
     g.setFont (qen::Fonts::SpartanMB::semibold.withPointHeight (18.0f));
     g.setColour (juce::Colours::white);
-
-    const auto height = getHeight();
-    const auto textTop = juce::jmin (height, (int) ((double) height / 1.5));
     g.drawText (supported ? "Add files" : "Not supported", getLocalBounds().withTrimmedTop (textTop),
                 juce::Justification::centredTop, true);
 }

@@ -1,32 +1,22 @@
 #include "controls/GoButton.h"
 
-GoButton::GoButton()
+GoButton::GoButton() : ActionButton ("Convert", qen::QENColours::confirm)
 {
-    setRepaintsOnMouseActivity (true);
+    filesModel->addChangeListener (this);
 }
 
-void GoButton::mouseUp (const juce::MouseEvent& e)
+GoButton::~GoButton()
 {
-    if (e.mods.isLeftButtonDown() && onClick)
-        onClick();
+    // The list outlives the button: no change message may reach it afterwards.
+    filesModel->removeChangeListener (this);
 }
 
-void GoButton::paint (juce::Graphics& g)
+bool GoButton::isReady()
 {
-    auto fill = qen::QENColours::darkGrey;
-    auto text = juce::Colour (0xCC000000);
+    return ! filesModel->isEmpty() && ! filesModel->converter->converting;
+}
 
-    if (! filesModel->isEmpty())
-    {
-        text = juce::Colours::white;
-        fill = ! isMouseOver (false)        ? qen::QENColours::confirm.darker (0.4f)
-             : ! isMouseButtonDown (false)  ? qen::QENColours::confirm
-                                            : qen::QENColours::confirm.brighter (0.4f);
-    }
-
-    g.setColour (fill);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 2.5f);
-
-    g.setColour (text);
-    g.drawText ("Convert", getLocalBounds(), juce::Justification::centred, true);
+void GoButton::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
 }

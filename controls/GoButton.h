@@ -1,19 +1,26 @@
 #pragma once
 
+#include "controls/ActionButton.h"
 #include "files/FilesModel.h"
 
-/** The "Convert" button of the control bar; it looks disabled while the list is empty. */
-class GoButton : public juce::Component
+/** The green "Convert" button of the control bar. It looks ready only while the
+    list has entries and no batch runs, and follows every change of the list
+    (a drop, a removal, the end of a batch) wherever the pointer is.
+*/
+class GoButton : public ActionButton,
+                 private juce::ChangeListener
 {
 public:
     GoButton();
+    ~GoButton() override;
 
-    void mouseUp (const juce::MouseEvent&) override;
-    void paint (juce::Graphics&) override;
-
-    std::function<void()> onClick;
     juce::SharedResourcePointer<FilesModel> filesModel;
 
+protected:
+    bool isReady() override;
+
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GoButton)
 };

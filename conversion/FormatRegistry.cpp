@@ -1,6 +1,7 @@
 #include "conversion/FormatRegistry.h"
 #include "output/FlacFormat.h"
 #include "screening/InputType.h"
+#include "screening/Mpg123Format.h"
 
 FormatRegistry::FormatRegistry (const juce::File& lameEncoder)
 {
@@ -8,7 +9,7 @@ FormatRegistry::FormatRegistry (const juce::File& lameEncoder)
     wavFormat = std::make_unique<juce::WavAudioFormat>();
     aiffFormat = std::make_unique<juce::AiffAudioFormat>();
     oggFormat = std::make_unique<juce::OggVorbisAudioFormat>();
-    mp3Format = std::make_unique<juce::MP3AudioFormat>();
+    mp3Format = std::make_unique<Mpg123Format>();
 
     for (auto [format, extensions] : { std::pair<juce::AudioFormat*, juce::StringArray*> { flacFormat.get(), &flacExtensions },
                                                                                         { wavFormat.get(), &wavExtensions },

@@ -1,30 +1,20 @@
 #include "conversion/OutputFormat.h"
+#include "output/OutputTable.h"
 
 namespace
 {
-    const char* const choiceTexts[] = {
-        "16 bit WAV", "24 bit WAV", "16 bit AIFF", "24 bit AIFF",
-        "128kbps MP3", "192kbps MP3", "320kbps MP3",
-        "128kbps OGG", "192kbps OGG", "320kbps OGG",
-        "FLAC (low compression)", "FLAC (med compression)", "FLAC (high compression)"
-    };
-
     constexpr int firstItemId = 100;
 
-    bool isMp3 (int choice)
-    {
-        return choice >= mp3Cbr128 && choice <= mp3Cbr320;
-    }
+    // The choice starts at a fixed place; the label ends a little before it, and
+    // the choice leaves room for the arrow: 4 of space, 10 of arrow, 2 to spare.
+    constexpr int choiceLeft = 100;
+    constexpr int labelGap = 5;
+    constexpr int arrowRoom = 16;
 }
 
 OutputFormat::OutputFormat()
 {
     setRepaintsOnMouseActivity (true);
-}
-
-juce::String OutputFormat::getChoiceText (int choice)
-{
-    return juce::isPositiveAndBelow (choice, juce::numElementsInArray (choiceTexts)) ? choiceTexts[choice] : "";
 }
 
 void OutputFormat::mouseUp (const juce::MouseEvent& e)
@@ -36,13 +26,13 @@ void OutputFormat::mouseUp (const juce::MouseEvent& e)
 
     juce::PopupMenu menu;
 
-    for (int choice = wav16; choice <= flacHigh; ++choice)
-        if (mp3Available || ! isMp3 (choice))
-            menu.addItem (firstItemId + choice, choiceTexts[choice], true, choice == selectedChoice);
+    for (int choice = 0; choice < OutputTable::numRows; ++choice)
+        if (mp3Available || ! OutputTable::isMp3 (choice))
+            menu.addItem (firstItemId + choice, OutputTable::getText (choice), true, choice == selectedChoice);
 
     const auto chosen = menu.showAt (getScreenBounds()) - firstItemId;
 
-    if (juce::isPositiveAndBelow (chosen, juce::numElementsInArray (choiceTexts)))
+    if (juce::isPositiveAndBelow (chosen, OutputTable::numRows))
         selectedChoice = chosen;
 
     repaint();
@@ -62,21 +52,27 @@ bool OutputFormat::hitTest (int x, int)
 
 void OutputFormat::paint (juce::Graphics& g)
 {
+    // The label and the choice are each fitted into their own part of the
+    // control, so that neither runs into the other, the arrow or "Convert".
+    const auto x0 = juce::jmin (getWidth(), choiceLeft);
+    const auto labelBox = getLocalBounds().reduced (5).withRight (x0 - labelGap);
+    const auto choiceBox = getLocalBounds().withLeft (x0).withTrimmedRight (arrowRoom);
+
     g.setColour (juce::Colours::white);
-    g.setFont (qen::Fonts::SpartanMB::semibold.withPointHeight (15.0f));
-    g.drawText ("Convert to:", getLocalBounds().reduced (5).toFloat(), juce::Justification::centredLeft, true);
+    qen::layoutFittedLine ("Convert to:", qen::Fonts::SpartanMB::semibold.withPointHeight (15.0f),
+                           labelBox, juce::Justification::centredLeft).draw (g);
 
-    const auto text = getChoiceText (selectedChoice);
-    const auto x0 = juce::jmin (getWidth(), 100);
-    const auto font = qen::Fonts::SpartanMB::regular.withPointHeight (13.0f);
-    g.setFont (font);
-    g.drawText (text, x0, 0, getWidth() - x0, getHeight(), juce::Justification::centredLeft, true);
+    const auto choice = qen::layoutFittedLine (OutputTable::getText (selectedChoice),
+                                               qen::Fonts::SpartanMB::regular.withPointHeight (13.0f),
+                                               choiceBox, juce::Justification::centredLeft);
+    choice.draw (g);
 
-    const auto textWidth = std::ceil (font.getStringWidthFloat (text));
+    const auto textRight = choice.getNumGlyphs() > 0 ? std::ceil (choice.getBoundingBox (0, -1, true).getRight())
+                                                     : (float) x0;
 
     g.setColour (isEnabled() && isMouseOver (false) ? qen::QENColours::menuBG : juce::Colours::white);
 
-    const auto a = (float) x0 + textWidth + 4.0f;
+    const auto a = textRight + 4.0f;
     juce::Path arrow;
     arrow.addTriangle (a, 11.0f, a + 10.0f, 11.0f, a + 5.0f, 19.0f);
     g.fillPath (arrow);

@@ -14,9 +14,6 @@ public:
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
 
-    /** The text naming each output choice, by its value. */
-    static juce::String getChoiceText (int choice);
-
     bool mp3Available = false;
     int selectedChoice = wav16;
     bool menuShowing = false;

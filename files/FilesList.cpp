@@ -13,27 +13,61 @@ namespace
 
         return {};
     }
+
+    /** "44.1k" for "44.1kHz": the narrow column shows the number and its scale,
+        the tooltip the unit.
+    */
+    juce::String getShortRateText (const juce::String& rateText)
+    {
+        return rateText.endsWith ("Hz") ? rateText.dropLastCharacters (2) : rateText;
+    }
+
+    struct SizeInUnits
+    {
+        double value;
+        const char* unit;
+    };
+
+    /** The size in the largest power of 1024 not above it; none for no bytes,
+        negative counts and a tebibyte or more.
+    */
+    std::optional<SizeInUnits> toUnits (juce::int64 bytes)
+    {
+        const char* const units[] = { " B", " KB", " MB", " GB" };
+        const auto numUnits = (int) std::size (units);
+
+        if (bytes <= 0)
+            return {};
+
+        // Counted in integers, so that exact powers land on their own unit.
+        auto power = 0;
+
+        while (power < numUnits && (bytes >> (10 * power)) >= 1024)
+            ++power;
+
+        if (power == numUnits)
+            return {};
+
+        return SizeInUnits { (double) bytes / (double) ((juce::int64) 1 << (10 * power)), units[power] };
+    }
 }
 
 juce::String getFilesizeString (juce::int64 bytes)
 {
-    const char* const units[] = { " B", " KB", " MB", " GB" };
-    const auto numUnits = (int) std::size (units);
+    const auto size = toUnits (bytes);
+    return size ? juce::String (size->value, 1) + size->unit : "-";
+}
 
-    if (bytes <= 0)
+juce::String getShortFilesizeString (juce::int64 bytes)
+{
+    const auto size = toUnits (bytes);
+
+    if (! size)
         return "-";
 
-    // The largest power of 1024 not above bytes, counted in integers so that
-    // exact powers land on their own unit.
-    auto power = 0;
-
-    while (power < numUnits && (bytes >> (10 * power)) >= 1024)
-        ++power;
-
-    if (power == numUnits)
-        return "-";
-
-    return juce::String ((double) bytes / (double) ((juce::int64) 1 << (10 * power)), 1) + units[power];
+    // Three figures are enough at a glance: "150 MB", but "23.4 MB".
+    const auto tenths = juce::String (size->value, 1);
+    return (tenths.length() > 4 ? juce::String (juce::roundToInt (size->value)) : tenths) + size->unit;
 }
 
 //==============================================================================
@@ -61,10 +95,15 @@ void FilesListModel::paintCell (juce::Graphics& g, int rowNumber, int columnId, 
     g.setColour (juce::Colours::white);
     const auto text = getCellText (rowNumber, columnId);
 
-    if (columnId == filenameColumn || columnId == sizeColumn || columnId == rateColumn)
+    // A name too long for its column ends in an ellipsis (the tooltip has the
+    // whole path); the narrow columns are kept clear of each other by 2 pixels
+    // and show every value whole.
+    if (columnId == filenameColumn)
         g.drawText (text, 3, 0, width - 3, height, juce::Justification::centredLeft, true);
+    else if (columnId == sizeColumn || columnId == rateColumn)
+        qen::layoutFittedLine (text, g.getCurrentFont(), { 3, 0, width - 5, height }, juce::Justification::centredLeft).draw (g);
     else
-        g.drawText (text, 0, 0, width, height, juce::Justification::centred, true);
+        qen::layoutFittedLine (text, g.getCurrentFont(), { 2, 0, width - 4, height }, juce::Justification::centred).draw (g);
 }
 
 void FilesListModel::cellClicked (int rowNumber, int, const juce::MouseEvent& e)
@@ -81,13 +120,14 @@ juce::String FilesListModel::getCellTooltip (int rowNumber, int columnId)
 
     const auto entry = filesModel->getEntry (rowNumber);
 
-    if (columnId == filenameColumn)
-        return entry.file.getFullPathName();
-
-    if (columnId == depthColumn && entry.state == FileEntry::read)
-        return juce::String (entry.bitDepth) + " bit";
-
-    return getCellText (rowNumber, columnId);
+    switch (columnId)
+    {
+        case filenameColumn: return entry.file.getFullPathName();
+        case sizeColumn:     return getFilesizeString (entry.file.getSize());
+        case rateColumn:     return filesModel->getSampleRateStringAt (rowNumber);
+        case depthColumn:    return entry.state == FileEntry::read ? juce::String (entry.bitDepth) + " bit" : getDepthText (entry);
+        default:             return getCellText (rowNumber, columnId);
+    }
 }
 
 juce::String FilesListModel::getCellText (int rowNumber, int columnId)
@@ -98,10 +138,10 @@ juce::String FilesListModel::getCellText (int rowNumber, int columnId)
     {
         case filenameColumn: return entry.file.getFileName();
         case typeColumn:     return filesModel->getFileTypeStringAt (rowNumber);
-        case sizeColumn:     return getFilesizeString (entry.file.getSize());
+        case sizeColumn:     return getShortFilesizeString (entry.file.getSize());
         case lengthColumn:   return entry.length;
         case depthColumn:    return getDepthText (entry);
-        case rateColumn:     return filesModel->getSampleRateStringAt (rowNumber);
+        case rateColumn:     return getShortRateText (filesModel->getSampleRateStringAt (rowNumber));
         default:             return {};
     }
 }
@@ -143,6 +183,9 @@ FilesList::FilesList()
 
     for (const auto& column : columns)
         table.getHeader().addColumn (column.title, column.id, column.width, column.minimumWidth, column.maximumWidth, column.flags);
+
+    // The header's own menu would offer to auto-size columns that cannot be resized.
+    table.getHeader().setPopupMenuActive (false);
 
     table.addMouseListener (this, true);
 }

@@ -7,6 +7,11 @@
 */
 juce::String getFilesizeString (juce::int64 bytes);
 
+/** The size text as the narrow Size column shows it: whole numbers from 100 on
+    ("150 MB", but "23.4 MB").
+*/
+juce::String getShortFilesizeString (juce::int64 bytes);
+
 /** Paints the rows and cells of the file table and offers its menu. */
 class FilesListModel : public juce::TableListBoxModel
 {
@@ -21,7 +26,9 @@ public:
     void cellClicked (int rowNumber, int columnId, const juce::MouseEvent&) override;
     juce::String getCellTooltip (int rowNumber, int columnId) override;
 
-    /** The text a cell shows; empty for a row outside the list (its size "-"). */
+    /** The text a cell shows, in short forms where the column is narrow ("44.1k",
+        "150 MB"); empty for a row outside the list (its size "-").
+    */
     juce::String getCellText (int rowNumber, int columnId);
 
     /** "Remove" for the row, and "Clear all". */

@@ -253,8 +253,15 @@ bool FilesModel::isReadingFinished()
 //==============================================================================
 juce::String FilesModel::getTypeString (int type)
 {
-    const char* const texts[] = { "WAV", "AIFF", "FLAC", "MP3", "OGG" };
-    return juce::isPositiveAndBelow (type, std::size (texts)) ? texts[type] : "-";
+    switch (type)
+    {
+        case InputType::wav:  return "WAV";
+        case InputType::aiff: return "AIFF";
+        case InputType::flac: return "FLAC";
+        case InputType::mp3:  return "MP3";
+        case InputType::ogg:  return "OGG";
+        default:              return "-";
+    }
 }
 
 juce::String FilesModel::getSampleRateString (double sampleRate)
@@ -269,16 +276,17 @@ juce::String FilesModel::getSampleRateString (double sampleRate)
 
 juce::String FilesModel::getLengthString (juce::int64 lengthInSamples, double sampleRate)
 {
-    auto seconds = (double) lengthInSamples / sampleRate;
+    // Rounded to tenths before the minutes are split off, so that 119.97 s reads
+    // "2m0.0s" and never "1m60.0s". In doubles: the minutes of a long file's
+    // header can exceed an int.
+    const auto tenths = std::round ((double) lengthInSamples / sampleRate * 10.0);
+    const auto minutes = tenths > 600.0 ? std::floor (tenths / 600.0) : 0.0;
+    const auto rest = (int) (tenths - minutes * 600.0);
+
     juce::String text;
 
-    if (seconds > 60.0)
-    {
-        // 64 bits: the minutes of a long file's header can exceed an int.
-        const auto minutes = (juce::int64) (seconds / 60.0);
-        text << minutes << "m";
-        seconds -= (double) (minutes * 60);
-    }
+    if (minutes > 0.0)
+        text << (juce::int64) minutes << "m";
 
-    return text + juce::String (seconds, 1) + "s";
+    return text + juce::String (rest / 10) + "." + juce::String (rest % 10) + "s";
 }

@@ -2,6 +2,7 @@
 
 #include "conversion/Converter.h"
 #include "files/FolderWalk.h"
+#include "screening/InputType.h"
 
 #include <unordered_set>
 
@@ -14,7 +15,7 @@ struct FileEntry
     enum State { waiting, read, unreadable };
 
     juce::File file;
-    int type = -1;
+    int type = InputType::unknown;
     juce::String length;
     unsigned int bitDepth = 0;
     double sampleRate = 0.0;

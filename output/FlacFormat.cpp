@@ -1,16 +1,28 @@
 #include "output/FlacFormat.h"
 #include "output/LibFlacWriter.h"
 
+namespace
+{
+    // The depths libFLAC encodes.
+    constexpr int minBitsPerSample = 4;
+    constexpr int maxBitsPerSample = 24;
+}
+
 juce::Array<int> FlacFormat::getPossibleBitDepths()
 {
-    return { 8, 16, 24 };
+    juce::Array<int> depths;
+
+    for (int bits = minBitsPerSample; bits <= maxBitsPerSample; ++bits)
+        depths.add (bits);
+
+    return depths;
 }
 
 juce::AudioFormatWriter* FlacFormat::createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
                                                       unsigned int numberOfChannels, int bitsPerSample,
                                                       const juce::StringPairArray&, int qualityOptionIndex)
 {
-    if (streamToWriteTo == nullptr || bitsPerSample < 4 || bitsPerSample > 24)
+    if (streamToWriteTo == nullptr || bitsPerSample < minBitsPerSample || bitsPerSample > maxBitsPerSample)
         return nullptr;
 
     // The quality options are the compression levels, "0 (Fastest)" to "8 (Highest quality)".

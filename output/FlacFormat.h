@@ -4,7 +4,7 @@
 
 /** JUCE's FLAC format with a writer that honours every compression level
     (JUCE 7.0.5's leaves level 0 at libFLAC's default, 5) and takes every depth
-    up to 24 bits (JUCE's takes only 16 and 24). Reading stays JUCE's.
+    from 4 to 24 bits (JUCE's takes only 16 and 24). Reading stays JUCE's.
 */
 class FlacFormat : public juce::FlacAudioFormat
 {

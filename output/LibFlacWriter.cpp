@@ -33,7 +33,10 @@ LibFlacWriter::LibFlacWriter (juce::OutputStream* destination, double rate, unsi
       encoder (FLAC__stream_encoder_new()),
       shiftedChannels ((size_t) channels)
 {
+    // The streamable subset would refuse depths other than 8, 12, 16, 20 and 24
+    // bits, and odd rates; the streams it allows come out the same bit for bit.
     ok = encoder != nullptr
+      && FLAC__stream_encoder_set_streamable_subset (encoder, false)
       && FLAC__stream_encoder_set_channels (encoder, channels)
       && FLAC__stream_encoder_set_bits_per_sample (encoder, bits)
       && FLAC__stream_encoder_set_sample_rate (encoder, (uint32_t) rate)

@@ -3,8 +3,9 @@
 #include "conversion/FormatRegistry.h"
 #include "output/OutputChoice.h"
 
-/** What one output choice writes: the format, the file extension, the bits per
-    sample for a source's depth and the writer's quality option index.
+/** What the writer of one output choice is made with: the registry's format
+    object, the file extension, the bits per sample for a source's depth and the
+    writer's quality option index, as the choice's row of OutputTable says.
 */
 struct OutputSettings
 {

@@ -76,6 +76,13 @@ namespace Fonts::SpartanMB
 /** Lays out tooltip text: centred, balanced lines no wider than 400. */
 juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
 
+/** Lays out one line of text to be read whole inside a box: condensed when it is
+    too wide, then at a smaller height, and cut with an ellipsis only when it
+    cannot fit even so. Draw it with the arrangement's draw().
+*/
+juce::GlyphArrangement layoutFittedLine (const juce::String& text, const juce::Font& font,
+                                         juce::Rectangle<int> box, juce::Justification justification);
+
 } // namespace qen
 
 #include "QENLaF.h"

@@ -4,21 +4,61 @@ namespace ContainerWalk
 {
     namespace Aiff
     {
-        /** The bytes per frame of a COMM chunk JUCE decodes exactly, or 0. */
-        int readCommon (juce::InputStream& in, uint32 length)
+        /** What a COMM chunk holds, if the application can read it. */
+        struct Common
+        {
+            int bytesPerFrame = 0;          // 0 when unreadable
+            int64 frames = 0;               // as the chunk counts them
+            unsigned int declaredBits = 0;  // a PCM depth below its container's, or 0
+            SoundCoding coding;
+        };
+
+        /** An 80-bit extended float, as AIFF gives its rate. */
+        double readExtended (juce::InputStream& in)
+        {
+            const auto signAndExponent = (int) (juce::uint16) in.readShortBigEndian();
+            const auto mantissa = (juce::uint64) in.readInt64BigEndian();
+            const auto value = std::ldexp ((double) mantissa, (signAndExponent & 0x7fff) - 16383 - 63);
+            return (signAndExponent & 0x8000) != 0 ? -value : value;
+        }
+
+        Common readCommon (juce::InputStream& in, uint32 length)
         {
             if (length < 18 || (length > 18 && length < 22))
-                return 0;
+                return {};
 
-            const auto channels = (unsigned int) (juce::uint16) in.readShortBigEndian();
-            in.skipNextBytes (4); // the frame count, which the sound data bounds
+            Common common;
+            auto& coding = common.coding;
+            coding.channels = (unsigned int) (juce::uint16) in.readShortBigEndian();
+            common.frames = (uint32) in.readIntBigEndian();
             const auto bits = (unsigned int) (juce::uint16) in.readShortBigEndian();
-            in.skipNextBytes (10); // the rate, checked on the reader
+            coding.rate = readExtended (in);
+            coding.isBigEndian = true;
             const auto compression = length > 18 ? readId (in) : fourCC ("NONE");
-            const auto isFloat = compression == fourCC ("fl32") || compression == fourCC ("FL32");
-            const auto isPcm = compression == fourCC ("NONE") || compression == fourCC ("twos") || compression == fourCC ("sowt");
+            const auto isAnyOf = [compression] (const auto&... ids) { return ((compression == fourCC (ids)) || ...); };
+            const auto containerBits = getContainerBits (bits);
 
-            return isPcm || isFloat ? getBytesPerFrame (channels, bits, isFloat) : 0;
+            if (! isChannelCount (coding.channels))
+                return {};
+
+            if (isAnyOf ("NONE", "twos", "sowt") && containerBits > 0)
+            {
+                common.bytesPerFrame = (int) (coding.channels * containerBits / 8);
+                common.declaredBits = bits < containerBits ? bits : 0;
+            }
+            else if ((isAnyOf ("fl32", "FL32") && bits == 32) || (isAnyOf ("fl64", "FL64") && bits == 64))
+            {
+                common.bytesPerFrame = (int) (coding.channels * bits / 8);
+                coding.kind = bits == 64 ? SoundCoding::float64 : SoundCoding::framework;
+            }
+            else if (isAnyOf ("ulaw", "ULAW", "alaw", "ALAW") && (bits == 8 || bits == 16))
+            {
+                // The sample size is 16 (what the codes decode to) as often as 8.
+                common.bytesPerFrame = (int) coding.channels;
+                coding.kind = isAnyOf ("ulaw", "ULAW") ? SoundCoding::muLaw : SoundCoding::aLaw;
+            }
+
+            return common;
         }
 
         /** False when the entries of a MARK or COMT chunk run out of the chunk. */
@@ -61,8 +101,8 @@ namespace ContainerWalk
             if (kind != fourCC ("AIFF") && kind != fourCC ("AIFC"))
                 return {};
 
-            int bytesPerFrame = 0;
-            int64 dataStart = -1, dataEnd = 0, end = size, frameCountPosition = -1;
+            Common common;
+            int64 dataStart = -1, dataEnd = 0, end = size, commonBody = 0;
             std::vector<SizePatchedStream::Patch> patches;
 
             if (isStreamed)
@@ -105,11 +145,10 @@ namespace ContainerWalk
                 }
                 else if (id == fourCC ("COMM"))
                 {
-                    if ((bytesPerFrame = readCommon (in, length)) == 0)
+                    if ((common = readCommon (in, length)).bytesPerFrame == 0)
                         return {};
 
-                    in.setPosition (body + 2);
-                    frameCountPosition = isStreamed && in.readInt() == 0 ? body + 2 : -1;
+                    commonBody = body;
                 }
                 else if (id == fourCC ("MARK") || id == fourCC ("COMT"))
                 {
@@ -124,16 +163,28 @@ namespace ContainerWalk
                 pos = chunkEnd + (chunkEnd & 1);
             }
 
-            if (bytesPerFrame == 0 || dataStart < 0)
+            if (common.bytesPerFrame == 0 || dataStart < 0)
                 return {};
 
-            const auto frames = (dataEnd - dataStart) / bytesPerFrame;
+            // A frame count left unset (0), by a streaming writer or a recorder that
+            // stopped, is read as what the sound data holds.
+            const auto dataFrames = (dataEnd - dataStart) / common.bytesPerFrame;
+            const auto frames = common.frames > 0 ? juce::jmin (common.frames, dataFrames) : dataFrames;
 
-            if (frameCountPosition >= 0)
-                patches.push_back (makePatch (frameCountPosition, juce::jmin (frames, (int64) std::numeric_limits<int>::max()), true));
+            if (frames == 0 && dataEnd > dataStart)
+                return {}; // sound that no whole frame of can be decoded
+
+            if (common.frames == 0)
+                patches.push_back (makePatch (commonBody + 2, juce::jmin (frames, (int64) std::numeric_limits<int>::max()), true));
+
+            if (common.declaredBits > 0)
+                patches.push_back (makeShortPatch (commonBody + 6, getContainerBits (common.declaredBits), true));
 
             auto container = accept (0, end, frames);
             container.patches = patches;
+            container.declaredBits = common.declaredBits;
+            container.coding = common.coding;
+            container.coding.dataStart = dataStart;
             return container;
         }
     }

@@ -31,15 +31,29 @@ namespace ContainerWalk
         return patch;
     }
 
+    SizePatchedStream::Patch makeShortPatch (int64 position, unsigned int value, bool isBigEndian)
+    {
+        SizePatchedStream::Patch patch;
+        patch.position = position;
+        patch.length = 2;
+        patch.bytes[isBigEndian ? 1 : 0] = (uint8) value;
+        patch.bytes[isBigEndian ? 0 : 1] = (uint8) (value >> 8);
+        return patch;
+    }
+
     bool isPcmBitDepth (unsigned int bits)
     {
         return bits == 8 || bits == 16 || bits == 24 || bits == 32;
     }
 
-    int getBytesPerFrame (unsigned int channels, unsigned int bits, bool isFloat)
+    unsigned int getContainerBits (unsigned int bits)
     {
-        const auto bitsOk = isFloat ? bits == 32 || bits == 64 : isPcmBitDepth (bits);
-        return bitsOk && channels >= 1 && channels <= InputScreen::maxChannels ? (int) (channels * bits / 8) : 0;
+        return bits >= 8 && bits <= 32 ? (bits + 7) / 8 * 8 : 0;
+    }
+
+    bool isChannelCount (unsigned int channels)
+    {
+        return channels >= 1 && channels <= InputScreen::maxChannels;
     }
 
     int64 skipId3v2Tags (juce::InputStream& in, int64 pos)

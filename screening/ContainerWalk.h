@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screening/SizePatchedStream.h"
+#include "screening/SoundCoding.h"
 
 /** The walks through the five containers, one file each, and what they share.
 
@@ -23,14 +24,19 @@ namespace ContainerWalk
         int64 margin = 0;           // how far below that a reader's length may be and still be trusted
         bool isCounted = false;     // frames is the real count, whatever the reader estimates
 
-        // Size fields left unset (0) by a streaming writer, and what the file holds.
+        // Size fields left unset (0) by a streaming writer, and what the file holds;
+        // sample sizes below their containers', and the containers' sizes.
         std::vector<SizePatchedStream::Patch> patches;
 
-        // 64-bit float PCM, which the application reads itself: where and what.
-        bool isFloat64 = false;
-        int64 dataStart = 0;
-        unsigned int channels = 0;
-        double rate = 0.0;
+        // The pieces of the file in the order the format's reader is shown them,
+        // when they must be reordered (a WAV format chunk after the sound data).
+        std::vector<juce::Range<int64>> pieces;
+
+        // The depth the header declares when its samples fill wider containers, or 0.
+        unsigned int declaredBits = 0;
+
+        // Sound the application decodes itself, and its layout.
+        SoundCoding coding;
     };
 
     /** A readable container; a reader's shorter length is trusted unless it is more than margin short. */
@@ -45,15 +51,20 @@ namespace ContainerWalk
 
     SizePatchedStream::Patch makePatch (int64 position, int64 size, bool isBigEndian);
 
+    /** A patch of a 16-bit field. */
+    SizePatchedStream::Patch makeShortPatch (int64 position, unsigned int value, bool isBigEndian);
+
     bool isPcmBitDepth (unsigned int bits);
+
+    /** The bits of the whole bytes that hold a PCM sample of the given depth: 8, 16,
+        24 or 32, or 0 for a depth outside 8 to 32.
+    */
+    unsigned int getContainerBits (unsigned int bits);
 
     constexpr uint32 smallChunkLimit = 64 * 1024;
     constexpr uint32 textChunkLimit = 1024 * 1024;
 
-    /** The bytes per frame of a PCM layout the application decodes exactly, or 0. JUCE
-        decodes all but 64-bit floats, which a reader's bit depth then tells apart.
-    */
-    int getBytesPerFrame (unsigned int channels, unsigned int bits, bool isFloat);
+    bool isChannelCount (unsigned int channels);
 
     /** The position after the ID3v2 tags that start at pos, if any. */
     int64 skipId3v2Tags (juce::InputStream& in, int64 pos);

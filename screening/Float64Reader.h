@@ -1,23 +1,18 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "screening/CodedReader.h"
 
-/** Reads little-endian 64-bit floating-point PCM, which JUCE's WAV reader
-    refuses, as 32-bit floats: interleaved frames from a place in the stream that
-    the input screening found, with the layout it checked.
+/** Reads 64-bit floating-point PCM, little-endian (WAV) or big-endian (AIFF-C
+    "fl64"), which JUCE's readers refuse, as 32-bit floats.
 */
-class Float64Reader : public juce::AudioFormatReader
+class Float64Reader : public CodedReader
 {
 public:
-    Float64Reader (juce::InputStream* source, double rate, unsigned int channels, juce::int64 dataStart, juce::int64 frames);
-
-    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
-                      juce::int64 startSampleInFile, int numSamples) override;
+    Float64Reader (juce::InputStream* source, const SoundCoding& coding, juce::int64 frames);
 
 private:
-    static constexpr int bytesPerRead = 8192;
-    juce::int64 dataStart = 0;
-    juce::HeapBlock<char> bytes { (size_t) bytesPerRead };
+    void decodeBlock (const juce::uint8* bytes, int* frames) override;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Float64Reader)
+    static constexpr int framesPerBlock = 1024;
+    const bool isBigEndian;
 };

@@ -1,9 +1,9 @@
 #include "screening/InputScreen.h"
 #include "screening/ContainerWalk.h"
 #include "screening/InputType.h"
-#include "screening/Float64Reader.h"
 #include "screening/ScreenedReader.h"
 #include "screening/SizePatchedStream.h"
+#include "screening/SplicedStream.h"
 
 #include <sys/stat.h>
 
@@ -18,10 +18,21 @@
     |      running out of its list                              | past the list                                    |
     | AIFF: MARK or COMT entries running out of their chunk     | read and keep what follows, up to 65535 times    |
     | WAV/AIFF: no format or no sound data chunk                | read from an unset position                      |
-    | WAV/AIFF: 0 or more than maxChannels channels, bits other | divide by zero (0 bits), return 0 frames for     |
-    |      than 8/16/24/32 (float: 32, or 64 in WAV), a block   | ever (wide frames), decode nothing (12, 20 bits) |
-    |      align not channels x bytes, compressed or unknown    | or misread the frames                            |
-    |      formats                                              |                                                  |
+    | WAV/AIFF: 0 or more than maxChannels channels, PCM of     | divide by zero (0 bits), return 0 frames for     |
+    |      fewer than 8 or more than 32 bits, a block align not | ever (wide frames), or misread the frames        |
+    |      channels x the whole bytes of the depth, floats not  |                                                  |
+    |      of 32 or 64 bits                                     |                                                  |
+    | WAV/AIFF: codings no decoder here reads (GSM, MPEG, other | misread them as PCM, or refuse them              |
+    |      ADPCMs, AIFF-C "ima4"), ADPCM in an extensible WAV   |                                                  |
+    | G.711: other than a byte a sample (AIFF-C: a sample size  | (our decoder: misread the frames)                |
+    |      other than 8 or 16)                                  |                                                  |
+    | IMA/MS ADPCM: other than 4 bits, a block too small for    | (our decoders: read past a block, or decode a    |
+    |      its channels' headers, frames per block fewer than   | length the blocks do not hold)                   |
+    |      its header holds or more than the block holds; MS: a |                                                  |
+    |      coefficient table of fewer than 7 or more than 256   |                                                  |
+    |      pairs, or running out of the format chunk            |                                                  |
+    | WAV/AIFF: sound data too short for one whole frame or     | convert it to an empty output                    |
+    |      block                                                |                                                  |
     | FLAC: no STREAMINFO first, blocks running past the file,  | misreport the stream, or decode from a place     |
     |       a first frame that disagrees with STREAMINFO, or no | where no frame is                                |
     |       pair of consecutive frames near the end           |                                                  |
@@ -29,21 +40,37 @@
     |      a chained link that changes channels or rate         | channels than the first                          |
     | Ogg: a last granule position claiming far less than the   | size its buffer to that length (0 when the claim |
     |      packets hold                                         | wraps at 32 bits) and decode nothing             |
+    | Ogg: a link whose three header packets stop short         | keep, in libvorbisfile, the set-up it read of    |
+    |                                                           | the chain, never freed (up to tens of KB a file) |
     | MP3: no run of several consistent frame headers near the  | take garbage or another format for MP3, with a   |
-    |      start (after any ID3v2 tags), free-format frames     | wrong rate and huge samples                      |
+    |      start (after any ID3v2 tags)                         | wrong rate and huge samples (any MP3 decoder     |
+    |                                                           | takes a chance frame header in other data)       |
     | any: a reader with a rate outside minSampleRate to        | (what the above missed)                          |
     |      maxSampleRate, or an unsupported channel count       |                                                  |
+    | any: sound in the container of which the reader gives no  | convert it to an empty output                    |
+    |      frame                                                |                                                  |
 
-    Streamed WAV and AIFF files whose sizes are unset (0) are shown to JUCE's
-    reader with the sizes the file really holds (SizePatchedStream), and
-    64-bit float WAVs, which JUCE refuses, are read by Float64Reader. The
-    length a reader reports is then bounded by what the file holds: PCM by
-    its data bytes, FLAC by the last frame found near the end, Ogg by the
-    block sizes of its packets, and MP3 by its frames, counted.
+    Streamed WAV and AIFF files whose sizes are unset (0), and AIFF files whose
+    frame count is unset, are shown to JUCE's reader with the sizes the file
+    really holds (SizePatchedStream). PCM declaring fewer bits than its
+    containers hold (12 in 16, 20 in 24) is shown to it with the containers'
+    size and listed with the declared depth; a WAV's format chunk that comes
+    after the sound data is shown to it in front (SplicedStream). The codings
+    JUCE cannot read are decoded here (CodedReader): 64-bit floats in WAV and
+    AIFF-C (Float64Reader), G.711 µ-law and A-law in WAV and AIFF-C
+    (G711Reader), IMA ADPCM (ImaAdpcmReader) and Microsoft ADPCM
+    (MsAdpcmReader) in WAV. The length a reader reports is then bounded by what
+    the file holds: PCM by its data bytes (and an AIFF's frame count), ADPCM by
+    its whole blocks and the whole groups of a block cut short (a fact chunk
+    takes off the padding of the last block), FLAC by the last frame found near
+    the end, Ogg by the block sizes of its packets, and MP3 by its frames,
+    counted, less the encoder's delay and padding when an Info frame that
+    agrees with that count records them.
     Where headers claim more (streamed WAVs with unset sizes, truncated files,
     lying totals), the reader yields no more than that bound. Frames that are
-    not audio are not shown to the MP3 reader: leading ID3v2 tags, a Xing, Info
-    or VBRI frame, and what follows the last whole frame.
+    not audio are not shown to the MP3 reader: leading ID3v2 tags, a VBRI
+    frame, a Xing or Info frame whose count disagrees with the frames, and what
+    follows the last whole frame.
 */
 
 namespace
@@ -69,9 +96,9 @@ namespace
         }
     }
 
-    bool hasSoundProperties (const juce::AudioFormatReader& reader, int type)
+    bool hasSoundProperties (const juce::AudioFormatReader& reader, int type, const Container& container)
     {
-        const auto isPcm = InputType::isPcmContainer (type) && dynamic_cast<const Float64Reader*> (&reader) == nullptr;
+        const auto isPcm = InputType::isPcmContainer (type) && container.coding.kind == SoundCoding::framework;
 
         return reader.numChannels >= 1 && reader.numChannels <= InputScreen::maxChannels
             && reader.sampleRate >= InputScreen::minSampleRate && reader.sampleRate <= InputScreen::maxSampleRate
@@ -116,11 +143,14 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
     if (! container.patches.empty())
         source = new SizePatchedStream (source, container.patches);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (container.isFloat64 ? new Float64Reader (source, container.rate, container.channels,
-                                                                                               container.dataStart, container.frames)
-                                                                         : format->createReaderFor (source, true));
+    if (! container.pieces.empty())
+        source = new SplicedStream (source, container.pieces);
 
-    if (reader == nullptr || ! hasSoundProperties (*reader, type))
+    auto reader = container.coding.kind == SoundCoding::framework
+                    ? std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (source, true))
+                    : container.coding.createDecoder (source, container.frames);
+
+    if (reader == nullptr || ! hasSoundProperties (*reader, type, container))
         return {};
 
     // A reader misled by a header that claims far less than the file holds (JUCE's
@@ -129,5 +159,16 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
         return {};
 
     const auto frames = container.isCounted ? container.frames : juce::jmin (reader->lengthInSamples, container.frames);
-    return std::make_unique<ScreenedReader> (std::move (reader), frames);
+
+    // Sound the container holds, of which the reader would give nothing, is not
+    // converted into an empty output.
+    if (frames <= 0 && container.frames > 0)
+        return {};
+
+    auto screened = std::make_unique<ScreenedReader> (std::move (reader), frames);
+
+    if (container.declaredBits > 0)
+        screened->bitsPerSample = container.declaredBits;
+
+    return screened;
 }

@@ -8,16 +8,19 @@ namespace ContainerWalk
         {
             bool valid = false;
             int version = 0, layer = 0, rateIndex = 0, length = 0, samples = 0;
-            bool mono = false;
+            bool mono = false, isFreeFormat = false;
 
             bool matches (const Frame& other) const
             {
                 return valid && other.valid && version == other.version && layer == other.layer
-                    && rateIndex == other.rateIndex && mono == other.mono;
+                    && rateIndex == other.rateIndex && mono == other.mono && isFreeFormat == other.isFreeFormat;
             }
         };
 
-        Frame parseHeader (uint32 header)
+        /** A frame header; freeLength is a free-format stream's frame length without
+            padding (its headers do not give it), or 0 when not known.
+        */
+        Frame parseHeader (uint32 header, int freeLength)
         {
             static constexpr int bitRates[2][3][15] =
             {
@@ -37,10 +40,11 @@ namespace ContainerWalk
             frame.mono = ((header >> 6) & 3) == 3;
             const auto bitRateIndex = (int) (header >> 12) & 15;
             const auto padding = (int) (header >> 9) & 1;
+            frame.isFreeFormat = bitRateIndex == 0;
 
-            // Free format (bit rate 0) is not decoded by JUCE; emphasis 2 is reserved.
+            // Emphasis 2 is reserved.
             if ((header & 0xffe00000) != 0xffe00000 || frame.version == 1 || frame.layer == 4
-                || bitRateIndex == 0 || bitRateIndex == 15 || frame.rateIndex == 3 || (header & 3) == 2)
+                || (frame.isFreeFormat && freeLength <= 0) || bitRateIndex == 15 || frame.rateIndex == 3 || (header & 3) == 2)
                 return frame;
 
             const auto isMpeg1 = frame.version == 3;
@@ -49,13 +53,13 @@ namespace ContainerWalk
 
             if (frame.layer == 1)
             {
-                frame.length = (12 * bitRate / rate + padding) * 4;
+                frame.length = frame.isFreeFormat ? freeLength + padding * 4 : (12 * bitRate / rate + padding) * 4;
                 frame.samples = 384;
             }
             else
             {
                 const auto isHalfFrame = frame.layer == 3 && ! isMpeg1;
-                frame.length = (isHalfFrame ? 72 : 144) * bitRate / rate + padding;
+                frame.length = frame.isFreeFormat ? freeLength + padding : (isHalfFrame ? 72 : 144) * bitRate / rate + padding;
                 frame.samples = isHalfFrame ? 576 : 1152;
             }
 
@@ -63,61 +67,116 @@ namespace ContainerWalk
             return frame;
         }
 
-        Frame readFrame (juce::InputStream& in, int64 pos)
+        /** The frames of one file. */
+        struct Frames
         {
-            in.setPosition (pos);
-            return pos + 4 <= in.getTotalLength() ? parseHeader ((uint32) in.readIntBigEndian()) : Frame();
-        }
+            explicit Frames (juce::InputStream& stream) : in (stream) {}
 
-        /** True if a frame at pos starts a run of consistent frames long enough
-            that it is not a chance match in other data.
-        */
-        bool startsRun (juce::InputStream& in, int64 pos)
-        {
-            constexpr int framesInRun = 4;
-            const auto first = readFrame (in, pos);
-
-            for (int i = 0; i < framesInRun; ++i)
+            Frame read (int64 pos)
             {
-                const auto frame = readFrame (in, pos);
-
-                if (! frame.matches (first) || pos + frame.length > in.getTotalLength())
-                    return false;
-
-                pos += frame.length;
+                in.setPosition (pos);
+                return pos + 4 <= size ? parseHeader ((uint32) in.readIntBigEndian(), freeLength) : Frame();
             }
 
-            return true;
-        }
+            /** True if a frame at pos starts a run of consistent frames long enough
+                that it is not a chance match in other data.
+            */
+            bool startsRun (int64 pos)
+            {
+                constexpr int framesInRun = 4;
+                freeLength = findFreeLength (pos);
+                const auto first = read (pos);
 
-        /** Whether a Layer III frame holds a Xing, Info or VBRI header rather than sound. */
-        bool isTagFrame (juce::InputStream& in, int64 pos, const Frame& frame)
+                for (int i = 0; i < framesInRun; ++i)
+                {
+                    const auto frame = read (pos);
+
+                    if (! frame.matches (first) || pos + frame.length > size)
+                        return false;
+
+                    pos += frame.length;
+                }
+
+                return true;
+            }
+
+            /** A free-format stream's frame length, without padding, from where the
+                next header like the one at pos begins; 0 if there is none near.
+            */
+            int findFreeLength (int64 pos)
+            {
+                // From the shortest frame that holds side information to the longest
+                // lame makes (640 kbit/s at 32 kHz).
+                constexpr int shortest = 48, longest = 2881;
+                constexpr uint32 sameFields = 0xfffefcc0; // all but protection, padding, private, mode extension, flags
+
+                if (pos + 4 > size)
+                    return 0;
+
+                in.setPosition (pos);
+                const auto header = (uint32) in.readIntBigEndian();
+                const auto frame = parseHeader (header, 1); // so its length is 1 plus its padding
+
+                if (! frame.valid || ! frame.isFreeFormat)
+                    return 0;
+
+                uint8 bytes[longest + 4] = {};
+                const auto bytesRead = in.read (bytes + 4, longest);
+
+                for (int length = shortest; length <= bytesRead; ++length)
+                    if (((juce::ByteOrder::bigEndianInt (bytes + length) ^ header) & sameFields) == 0)
+                        return length - (frame.length - 1);
+
+                return 0;
+            }
+
+            juce::InputStream& in;
+            const int64 size = in.getTotalLength(); // asked once: a file stream asks the system each time
+            int freeLength = 0;
+        };
+
+        /** A Layer III frame that holds a Xing, Info or VBRI header rather than sound. */
+        struct TagFrame
+        {
+            bool isTag = false;
+            int64 frameCount = -1; // the frames after it, as a Xing or Info header gives them
+        };
+
+        TagFrame readTagFrame (juce::InputStream& in, int64 pos, const Frame& frame)
         {
             if (frame.layer != 3)
-                return false;
+                return {};
 
             const auto sideInfo = frame.version == 3 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17);
             in.setPosition (pos + 4 + sideInfo);
             const auto id = readId (in);
+
+            if (id == fourCC ("Xing") || id == fourCC ("Info"))
+            {
+                const auto hasFrameCount = (in.readIntBigEndian() & 1) != 0;
+                return { true, hasFrameCount ? (int64) (uint32) in.readIntBigEndian() : -1 };
+            }
+
             in.setPosition (pos + 4 + 32);
-            return id == fourCC ("Xing") || id == fourCC ("Info") || readId (in) == fourCC ("VBRI");
+            return { readId (in) == fourCC ("VBRI") };
         }
 
         Container screen (juce::InputStream& in)
         {
             constexpr int64 searchBytes = 64 * 1024;
-            const auto size = in.getTotalLength();
+            Frames stream (in);
             auto first = skipId3v2Tags (in, 0);
 
-            for (const auto searchEnd = first + searchBytes; ! startsRun (in, first); ++first)
-                if (first >= searchEnd || first >= size)
+            for (const auto searchEnd = first + searchBytes; ! stream.startsRun (first); ++first)
+                if (first >= searchEnd || first >= stream.size)
                     return {};
 
-            const auto reference = readFrame (in, first);
-            const auto start = isTagFrame (in, first, reference) ? first + reference.length : first;
+            const auto reference = stream.read (first);
+            const auto tag = readTagFrame (in, first, reference);
+            const auto start = tag.isTag ? first + reference.length : first;
             int64 frames = 0, pos = start;
 
-            for (auto frame = readFrame (in, pos); frame.matches (reference) && pos + frame.length <= size; frame = readFrame (in, pos))
+            for (auto frame = stream.read (pos); frame.matches (reference) && pos + frame.length <= stream.size; frame = stream.read (pos))
             {
                 pos += frame.length;
                 ++frames;
@@ -126,8 +185,16 @@ namespace ContainerWalk
             if (frames == 0)
                 return {};
 
+            // An Info frame that counts the frames which follow it is shown to the
+            // decoder, which leaves out the encoder delay and padding it records
+            // (12 bits each) and its own delay of 529 frames, and knows the exact
+            // length. One that disagrees (a file cut short, a lying header) is not
+            // believed: the frames are decoded whole, and counted here.
+            if (tag.frameCount == frames)
+                return accept (first, pos, frames * reference.samples, 2 * 4095 + 529);
+
             auto container = accept (start, pos, frames * reference.samples);
-            container.isCounted = true; // JUCE estimates from the first frame's size
+            container.isCounted = true;
             return container;
         }
     }

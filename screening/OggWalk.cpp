@@ -24,6 +24,12 @@ namespace ContainerWalk
                 ogg_stream_clear (&stream);
             }
 
+            /** libvorbisfile never frees the set-up it has read of a link whose
+                three header packets stop short (its identification alone, say):
+                such a link is refused, wherever it is in the chain.
+            */
+            bool hasAllHeaders() const { return headers == 3; }
+
             /** Takes one packet; false if it is not what a Vorbis stream holds there. */
             bool addPacket (ogg_packet& packet, int64& frames)
             {
@@ -88,6 +94,9 @@ namespace ContainerWalk
 
                 if (ogg_page_bos (&page) != 0)
                 {
+                    if (link != nullptr && ! link->hasAllHeaders())
+                        break;
+
                     link = std::make_unique<Link> (ogg_page_serialno (&page));
                     ++links;
                 }
@@ -98,10 +107,10 @@ namespace ContainerWalk
 
                 for (ogg_packet packet; readable && ogg_stream_packetout (&link->stream, &packet) > 0;)
                 {
-                    const auto hadHeaders = link->headers == 3;
+                    const auto hadHeaders = link->hasAllHeaders();
                     readable = link->addPacket (packet, frames);
 
-                    if (readable && ! hadHeaders && link->headers == 3)
+                    if (readable && ! hadHeaders && link->hasAllHeaders())
                     {
                         readable = channels == 0 || (link->info.channels == channels && link->info.rate == rate);
                         channels = link->info.channels;
@@ -114,6 +123,7 @@ namespace ContainerWalk
             // last granule position says; a reader claiming much less was misled.
             ogg_sync_clear (&sync);
             const auto margin = link != nullptr ? (int64) vorbis_info_blocksize (&link->info, 1) * links : 0;
+            readable = readable && link != nullptr && link->hasAllHeaders();
             link.reset();
             return readable && channels > 0 ? accept (0, in.getTotalLength(), frames, margin) : Container();
         }

@@ -17,7 +17,7 @@ int SizePatchedStream::read (void* destBuffer, int maxBytesToRead)
     auto* bytes = static_cast<juce::uint8*> (destBuffer);
 
     for (const auto& patch : patches)
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < patch.length; ++i)
             if (juce::isPositiveAndBelow (patch.position + i - start, (juce::int64) bytesRead))
                 bytes[patch.position + i - start] = patch.bytes[i];
 

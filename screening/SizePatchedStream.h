@@ -2,10 +2,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-/** Reads as another stream, except for a few 4-byte size fields in a file's
-    header, which read as the input screening found them in the file: a file
-    written to a pipe, or by a recorder that stopped before the end, leaves its
-    sizes unset, and JUCE's readers then see no audio at all.
+/** Reads as another stream, except for a few size fields in a file's header,
+    which read as the input screening found them in the file: a file written to
+    a pipe, or by a recorder that stopped before the end, leaves its sizes unset,
+    and JUCE's readers then see no audio at all. A sample size below its
+    container's (12 bits in 16) reads as the container's, which JUCE's readers
+    then decode.
 */
 class SizePatchedStream : public juce::InputStream
 {
@@ -14,6 +16,7 @@ public:
     {
         juce::int64 position = 0;
         juce::uint8 bytes[4] = {};
+        int length = 4;
     };
 
     SizePatchedStream (juce::InputStream* source, std::vector<Patch> patches);

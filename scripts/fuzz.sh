@@ -10,20 +10,22 @@ cd "$root"
 seconds=${1:-1800}
 
 scripts/setup.sh
+mkdir -p build
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_BUILD_FUZZ=ON \
     -DQEN_BUILD_APP=OFF -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF > build/fuzz.configure.log
 cmake --build build/fuzz --target screening_fuzzer
 
-# The corpus as seeds: its files only (no FIFO, which would block, no references or manifest).
+# The corpus as seeds: its files only (no FIFO, which would block, no references
+# or manifest), and the files kept in tests/data.
 if [ ! -d build/fuzz/seeds ]; then
     python3 tests/screening/make_corpus.py build/fuzz/corpus
     mkdir -p build/fuzz/seeds
     find build/fuzz/corpus -type f ! -name '*.ref' ! -name manifest.json -exec cp {} build/fuzz/seeds/ \;
 fi
+cp tests/data/* build/fuzz/seeds/
 mkdir -p build/fuzz/found
 
 export ASAN_OPTIONS="detect_leaks=1 allocator_may_return_null=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp"
 cd build/fuzz
 ./tests/fuzz/screening_fuzzer -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=1024 \

@@ -42,14 +42,15 @@ sanitizer_build()
     configure_and_build "build/$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_SANITIZE="$sanitizers" \
                         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
                         -DQEN_BUILD_APP=OFF -DQEN_BUILD_BENCH=OFF
-    # The sweep of every output from every source, and the encoder run of many
-    # seconds, are left to the Release run: the same code runs in the batch tests.
-    run_tests "build/$name" -LE desktop -E "OutputTable|LongMp3"
+    # The sweep of every output from every source, the whole corpus converted by
+    # the engine, and the encoder run of many seconds are left to the Release run:
+    # the same code runs in the batch tests, and the corpus is read whole, every
+    # sample, by the screening's own corpus tests.
+    run_tests "build/$name" -LE desktop -E "OutputSweep|LongMp3|CorpusConversion"
 }
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp"
 export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp"
 
 sanitizer_build tsan thread

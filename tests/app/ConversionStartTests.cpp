@@ -13,6 +13,18 @@ namespace
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         }
 
+        // Lists files that do not exist: a batch skips each of them at once.
+        void listMissingFiles (int count)
+        {
+            juce::StringArray paths;
+
+            for (int i = 0; i < count; ++i)
+                paths.add (destination.getChildFile ("missing " + juce::String (i) + ".wav").getFullPathName());
+
+            main->filesModel->addFiles (paths);
+            ASSERT_TRUE (qentest::pumpUntil ([this] { return main->filesModel->isReadingFinished(); }, 5000));
+        }
+
         qentest::TemporaryFolder destination;
         std::unique_ptr<MainComponent> main = std::make_unique<MainComponent>();
     };
@@ -22,7 +34,7 @@ TEST_F (ConversionStartTest, HandsTheEngineItsSettingsAndShowsTheOverlay)
 {
     auto& converter = *main->converter;
     main->outputFormat.selectedChoice = flacMedium;
-    converter.fileIndex = 7;
+    listMissingFiles (2);
 
     main->startBatch (destination.folder);
 
@@ -32,6 +44,22 @@ TEST_F (ConversionStartTest, HandsTheEngineItsSettingsAndShowsTheOverlay)
     EXPECT_TRUE (converter.convertThread.isThreadRunning());
     EXPECT_TRUE (main->convertOverlay.isVisible());
     EXPECT_EQ (main->convertOverlay.getTimerInterval(), 40);
+}
+
+// A batch ends at its last file, where the overlay leaves its count; the next
+// batch starts before the first file again.
+TEST_F (ConversionStartTest, EachBatchStartsBeforeTheFirstFile)
+{
+    auto& converter = *main->converter;
+    listMissingFiles (3);
+    main->startBatch (destination.folder);
+    ASSERT_TRUE (qentest::pumpUntil ([&converter] { return ! converter.converting; }, 5000));
+    EXPECT_EQ (converter.fileIndex, 2);
+
+    listMissingFiles (1);
+    main->startBatch (destination.folder);
+    ASSERT_TRUE (qentest::pumpUntil ([&converter] { return ! converter.converting; }, 5000));
+    EXPECT_EQ (converter.fileIndex, 0);
 }
 
 TEST_F (ConversionStartTest, AnEmptyListEndsAtOnceAndTheOverlayHides)

@@ -1,4 +1,4 @@
-#include "support/TestSupport.h"
+#include "support/ConversionTestSupport.h"
 
 #include "app/MainComponent.h"
 
@@ -12,7 +12,7 @@ namespace
     protected:
         ~FileDropTest() override
         {
-            main->converter->converting = false;
+            main->converter->cancelBatch();
             main = nullptr;
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         }
@@ -44,6 +44,7 @@ namespace
             return qentest::pumpUntil ([this] { return main->filesModel->isReadingFinished(); }, 10000);
         }
 
+        qentest::TemporaryFolder folder;
         std::unique_ptr<MainComponent> main = std::make_unique<MainComponent>();
     };
 
@@ -180,7 +181,12 @@ TEST_F (FileDropTest, UnsupportedDropChangesNothing)
 
 TEST_F (FileDropTest, WhileConvertingNoOverlayAndDropIgnored)
 {
-    main->converter->converting = true;
+    // A batch of a long file, which runs for seconds.
+    const auto source = qentest::makeSource (folder.getChildFile ("long.wav"), 30 * 44100, 44100, 2, 16);
+    main->filesModel->addFiles ({ source.getFullPathName() });
+    ASSERT_TRUE (qentest::pumpUntil ([this] { return main->filesModel->isReadingFinished(); }, 5000));
+    main->startBatch (folder.folder);
+    ASSERT_TRUE (main->converter->converting);
 
     drag ({ "/nowhere/a.wav" });
     EXPECT_FALSE (main->addFilesOverlay.isVisible());
@@ -188,7 +194,8 @@ TEST_F (FileDropTest, WhileConvertingNoOverlayAndDropIgnored)
     main->filesDropped ({ "/nowhere/a.wav" }, 10, 10);
     EXPECT_FALSE (main->filesList.isVisible());
     EXPECT_FALSE (main->percentDone.isVisible());
-    EXPECT_EQ (main->filesModel->size(), 0);
+    EXPECT_EQ (main->filesModel->size(), 1);
+    EXPECT_TRUE (main->converter->converting) << "the batch outlasts the test";
 
     main->fileDragExit ({ "/nowhere/a.wav" });
     EXPECT_FALSE (main->addFilesOverlay.isVisible());
@@ -248,14 +255,23 @@ TEST_F (FileDropTest, PathsOpenedDuringABatchAreListedWhenItEnds)
     EXPECT_EQ (listedPaths(), things ({ "ZOOM0001.WAV" }));
     EXPECT_TRUE (main->filesList.isVisible());
 
-    main->converter->converting = true;
+    // A batch of a long file, which runs for seconds.
+    main->filesModel->clear();
+    const auto source = qentest::makeSource (folder.getChildFile ("long.wav"), 30 * 44100, 44100, 2, 16);
+    main->openPaths ({ source.getFullPathName() });
+    ASSERT_TRUE (waitUntilRead());
+    main->startBatch (folder.folder);
+    ASSERT_TRUE (main->converter->converting);
+
     main->openPaths (things ({ "Album", "take.wav" }));
     main->openPaths (things ({ "Take.Flac" }));
     qentest::pumpMessages (300);
+    ASSERT_TRUE (main->converter->converting) << "the batch ended before the test could look";
     EXPECT_EQ (main->filesModel->size(), 1) << "paths were listed during the batch";
 
-    main->converter->converting = false;
+    main->converter->cancelBatch();
     EXPECT_TRUE (qentest::pumpUntil ([this] { return main->filesModel->isReadingFinished() && main->filesModel->size() == 4; }, 5000));
-    EXPECT_EQ (listedPaths(), things ({ "ZOOM0001.WAV", "Album/CD1/01.FLAC", "take.wav", "Take.Flac" }));
-    main->filesModel->clear();
+    auto expected = things ({ "Album/CD1/01.FLAC", "take.wav", "Take.Flac" });
+    expected.insert (0, source.getFullPathName());
+    EXPECT_EQ (listedPaths(), expected);
 }

@@ -131,7 +131,6 @@ TEST_F (MainComponentTest, HeaderWithoutLogoStillHasBandLineAndTitle)
 TEST_F (MainComponentTest, RendersSilence)
 {
     juce::AudioBuffer<float> buffer (2, 512);
-    buffer.applyGain (0.0f);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 512; ++i)

@@ -32,12 +32,14 @@ namespace
     };
 
     // The plus picture is larger than the icon area and is scaled down into it;
-    // the barred disc (137.144 units) is smaller and keeps its size.
+    // the barred disc (137.144 units) is smaller and keeps its size. In the
+    // smallest window the area would reach into the text: both icons then stand
+    // 6 above it, in the 137 pixels left.
     const OverlayCase overlayCases[] = {
         { 400, 600, true,  { 123.0f, 223.0f, 154.0f, 154.0f },         400 },
         { 400, 600, false, { 131.428f, 231.428f, 137.144f, 137.144f }, 400 },
-        { 400, 400, true,  { 123.0f, 123.0f, 154.0f, 154.0f },         266 },
-        { 400, 400, false, { 131.428f, 131.428f, 137.144f, 137.144f }, 266 },
+        { 400, 400, true,  { 131.5f, 123.0f, 137.0f, 137.0f },         266 },
+        { 400, 400, false, { 131.5f, 123.0f, 137.0f, 137.0f },         266 },
     };
 }
 
@@ -57,15 +59,12 @@ TEST (AddFiles, VeilIconAndText)
         EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), 0x99000000u) << what;
         EXPECT_EQ (image.getPixelAt (c.width - 3, c.height - 3).getARGB(), 0x99000000u) << what;
 
-        // Above the text only the icon is white. At 400 x 400 the text's area
-        // begins inside the icon's, so there only the icon's top and sides are seen.
+        // Above the text only the icon is white, and all of it.
         const auto icon = whiteArea (image, 0, c.textTop - 1);
         EXPECT_NEAR (icon.getX(), c.icon.getX(), 1.0f) << what;
         EXPECT_NEAR (icon.getY(), c.icon.getY(), 1.0f) << what;
         EXPECT_NEAR (icon.getRight(), c.icon.getRight(), 1.0f) << what;
-
-        if (c.icon.getBottom() < (float) c.textTop)
-            EXPECT_NEAR (icon.getBottom(), c.icon.getBottom(), 1.0f) << what;
+        EXPECT_NEAR (icon.getBottom(), c.icon.getBottom(), 1.0f) << what;
 
         // The plus is white in the middle; the disc has its bar there, white above it.
         const auto centre = c.icon.getCentre().toInt();
@@ -77,15 +76,12 @@ TEST (AddFiles, VeilIconAndText)
         EXPECT_GT (lowestTextRow, c.textTop + 12) << what;
         EXPECT_LT (lowestTextRow, c.textTop + 26) << what;
 
-        if (c.icon.getBottom() < (float) c.textTop)
-        {
-            // 18 point semibold, centred.
-            const auto text = c.supported ? "Add files" : "Not supported";
-            const auto textWidth = qen::Fonts::SpartanMB::semibold.withPointHeight (18.0f).getStringWidthFloat (text);
-            const auto textArea = whiteArea (image, c.textTop - 1, c.height);
-            EXPECT_NEAR (textArea.getWidth(), textWidth, 6.0f) << what;
-            EXPECT_NEAR (textArea.getCentreX(), c.width / 2, 2) << what;
-        }
+        // 18 point semibold, centred.
+        const auto text = c.supported ? "Add files" : "Not supported";
+        const auto textWidth = qen::Fonts::SpartanMB::semibold.withPointHeight (18.0f).getStringWidthFloat (text);
+        const auto textArea = whiteArea (image, c.textTop - 1, c.height);
+        EXPECT_NEAR (textArea.getWidth(), textWidth, 6.0f) << what;
+        EXPECT_NEAR (textArea.getCentreX(), c.width / 2, 2) << what;
     }
 }
 

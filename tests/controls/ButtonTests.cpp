@@ -72,43 +72,92 @@ namespace
             EXPECT_LT (darkest, 0.05f) << what;
     }
 
+    /** The start button, counting its paints. */
+    struct WatchedGoButton : public GoButton
+    {
+        void paint (juce::Graphics& g) override
+        {
+            GoButton::paint (g);
+            ++paints;
+        }
+
+        int paints = 0;
+    };
+
     class GoButtonTest : public testing::Test
     {
     protected:
         GoButtonTest()             { qentest::showOnDesktop (button, windowPosition); }
-        ~GoButtonTest() override   { setEntries (0); }
+
+        ~GoButtonTest() override
+        {
+            button.filesModel->converter->converting = false;
+            setEntries (0);
+        }
 
         void setEntries (int count)
         {
             const juce::ScopedLock sl (button.filesModel->lock);
             button.filesModel->files.resize ((size_t) count);
+            button.filesModel->nextToRead = count;
         }
 
-        GoButton button;
+        WatchedGoButton button;
     };
 }
 
-TEST_F (GoButtonTest, ColourFollowsListAndPointer)
+TEST_F (GoButtonTest, ColourFollowsListBatchAndPointer)
 {
     button.setSize (86, 26);
 
-    struct Case { int entries; Pointer pointer; Look look; };
+    struct Case { int entries; bool batchRuns; Pointer pointer; Look look; };
 
     const Case cases[] = {
-        { 0, Pointer::away,        { 0xFF222222, false } },
-        { 0, Pointer::over,        { 0xFF222222, false } },
-        { 0, Pointer::pressed,     { 0xFF222222, false } },
-        { 3, Pointer::away,        { 0xFF089019, true } },
-        { 3, Pointer::over,        { 0xFF0CCA23, true } },
-        { 3, Pointer::pressed,     { 0xFF51D961, true } },
-        { 3, Pointer::pressedAway, { 0xFF089019, true } },
+        { 0, false, Pointer::away,        { 0xFF222222, false } },
+        { 0, false, Pointer::over,        { 0xFF222222, false } },
+        { 0, false, Pointer::pressed,     { 0xFF222222, false } },
+        { 3, false, Pointer::away,        { 0xFF089019, true } },
+        { 3, false, Pointer::over,        { 0xFF0CCA23, true } },
+        { 3, false, Pointer::pressed,     { 0xFF51D961, true } },
+        { 3, false, Pointer::pressedAway, { 0xFF089019, true } },
+        { 3, true,  Pointer::away,        { 0xFF222222, false } },
+        { 3, true,  Pointer::over,        { 0xFF222222, false } },
     };
 
     for (const auto& c : cases)
     {
         setEntries (c.entries);
+        button.filesModel->converter->converting = c.batchRuns;
         expectLook (renderWith (button, c.pointer), c.look,
-                    juce::String (c.entries) + " entries, " + describe (c.pointer));
+                    juce::String (c.entries) + " entries, " + (c.batchRuns ? "a batch runs, " : "") + describe (c.pointer));
+    }
+}
+
+TEST_F (GoButtonTest, FollowsEveryChangeOfTheListWithThePointerAway)
+{
+    button.setSize (86, 26);
+    ASSERT_TRUE (qentest::movePointerAway (button));
+    auto& model = *button.filesModel;
+
+    struct Step { const char* what; std::function<void()> change; juce::uint32 fill; };
+
+    const Step steps[] = {
+        { "a drop",                   [&model] { model.addFiles ({ "/nowhere/a.wav", "/nowhere/b.wav" }); }, 0xFF089019 },
+        { "removing one of two",      [&model] { model.removeEntry (0); },                                   0xFF089019 },
+        { "removing the last",        [&model] { model.removeEntry (0); },                                   0xFF222222 },
+        { "a second drop",            [&model] { model.addFiles ({ "/nowhere/c.wav" }); },                   0xFF089019 },
+        { "Clear all, or a batch's end", [&model] { model.clear(); },                                        0xFF222222 },
+    };
+
+    for (const auto& step : steps)
+    {
+        qentest::pumpMessages (50);
+        const auto paintsBefore = button.paints;
+        step.change();
+
+        // Repainted by the change alone, showing the list as it now is.
+        EXPECT_TRUE (qentest::pumpUntil ([&] { return button.paints > paintsBefore; }, 2000)) << step.what;
+        EXPECT_EQ (qentest::render (button).getPixelAt (4, 4).getARGB(), step.fill) << step.what;
     }
 }
 

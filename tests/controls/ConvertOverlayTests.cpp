@@ -1,7 +1,6 @@
-#include "support/TestSupport.h"
+#include "support/ConversionTestSupport.h"
 
 #include "controls/ConvertOverlay.h"
-#include "files/FilesModel.h"
 
 namespace
 {
@@ -12,23 +11,32 @@ namespace
         {
             juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
             overlay.setSize (400, 600);
-            converter->filesModel = &filesModel.get();
         }
 
         ~ConvertOverlayTest() override
         {
-            converter->converting = false;
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         }
 
-        void setEntries (int count)
+        // Sets a batch of count files that do not exist up without its thread,
+        // and runs its first slices: each skips one file.
+        void prepareBatch (int count, int slices)
         {
-            const juce::ScopedLock sl (filesModel->lock);
-            filesModel->files.resize ((size_t) count);
+            juce::Array<juce::File> files;
+
+            for (int i = 0; i < count; ++i)
+                files.add (folder.getChildFile ("missing " + juce::String (i) + ".wav"));
+
+            batch.list (files);
+            batch.prepare (folder.folder, wav16);
+
+            for (int i = 0; i < slices; ++i)
+                converter->useTimeSlice();
         }
 
         qen::QENLaF lookAndFeel;
-        juce::SharedResourcePointer<FilesModel> filesModel;
+        qentest::TemporaryFolder folder;
+        qentest::Batch batch;
         juce::SharedResourcePointer<Converter> converter;
         ConvertOverlay overlay;
     };
@@ -80,8 +88,7 @@ TEST_F (ConvertOverlayTest, LayoutOfRingAndButton)
 
 TEST_F (ConvertOverlayTest, VeilBoxTextAndButtonAt400By600)
 {
-    setEntries (5);
-    converter->fileIndex = 1;
+    prepareBatch (5, 2);
     overlay.percentDone.progress = 0.5f;
     const auto image = qentest::render (overlay);
 
@@ -112,15 +119,12 @@ TEST_F (ConvertOverlayTest, VeilBoxTextAndButtonAt400By600)
 
 TEST_F (ConvertOverlayTest, FileNumberIsZeroUntilTheFirstFileOpens)
 {
-    setEntries (3);
-    converter->fileIndex = -1;
     const juce::Rectangle<int> textRows (55, 252, 290, 26);
+    EXPECT_EQ (differingPixels (qentest::render (overlay), expectedText ("Converting 0 / 0"), textRows), 0)
+        << "before the engine's first batch";
 
+    prepareBatch (3, 0);
     EXPECT_EQ (differingPixels (qentest::render (overlay), expectedText ("Converting 0 / 3"), textRows), 0);
-
-    setEntries (0);
-    converter->filesModel = nullptr;
-    EXPECT_EQ (differingPixels (qentest::render (overlay), expectedText ("Converting 0 / 0"), textRows), 0);
 }
 
 TEST_F (ConvertOverlayTest, FileProgressNeverDividesByZero)
@@ -143,64 +147,64 @@ TEST_F (ConvertOverlayTest, FileProgressNeverDividesByZero)
     }
 }
 
+// A batch of two files, run slice by slice: the ring follows each file, shows
+// again after hiding itself at the end of the first, and the overlay hides when
+// the batch ends.
 TEST_F (ConvertOverlayTest, TicksKeepTheRingGoingAndHideWhenTheBatchEnds)
 {
-    converter->converting = true;
-    converter->lengthInSamples = 100;
-    converter->position = 10;
+    const auto blocks = [] (double count) { return (juce::int64) (count * Converter::blockFrames); };
+    const auto first = qentest::makeSource (folder.getChildFile ("first.wav"), blocks (2), 44100, 2, 16);
+    const auto second = qentest::makeSource (folder.getChildFile ("second.wav"), blocks (1.5), 44100, 2, 16);
+    batch.list ({ first, second });
+    batch.prepare (folder.folder, wav16);
     overlay.setVisible (true);
     overlay.startTimer (40);
 
-    ASSERT_TRUE (qentest::pumpUntil ([this] { return overlay.percentDone.progress == 0.1f; }, 1000));
+    const auto ringShows = [this] (float progress)
+    {
+        return qentest::pumpUntil ([this, progress] { return overlay.percentDone.progress == progress; }, 1000);
+    };
+
+    converter->useTimeSlice();
+    ASSERT_TRUE (ringShows (0.0f));
+    converter->useTimeSlice();
+    ASSERT_TRUE (ringShows (0.5f));
 
     // At the end of a file the ring hides itself; the overlay's next tick shows it again.
-    converter->position = 100;
-    ASSERT_TRUE (qentest::pumpUntil ([this] { return overlay.percentDone.progress == 1.0f; }, 1000));
+    converter->useTimeSlice();
+    ASSERT_TRUE (ringShows (1.0f));
     qentest::pumpMessages (100);
     EXPECT_TRUE (overlay.percentDone.isVisible());
     EXPECT_TRUE (overlay.percentDone.isTimerRunning());
 
-    converter->position = 60;
-    ASSERT_TRUE (qentest::pumpUntil ([this] { return overlay.percentDone.progress == 0.6f; }, 1000));
+    converter->useTimeSlice();
+    converter->useTimeSlice();
+    ASSERT_TRUE (ringShows (2.0f / 3.0f));
     EXPECT_TRUE (overlay.isVisible());
 
-    converter->converting = false;
+    while (converter->useTimeSlice() >= 0) {}
+
     EXPECT_TRUE (qentest::pumpUntil ([this] { return ! overlay.isVisible(); }, 200));
     EXPECT_FALSE (overlay.isTimerRunning());
 }
 
-namespace
-{
-    /** Stands in for the engine on its thread: every slice is a long block. */
-    struct SlowBlocks : public juce::TimeSliceClient
-    {
-        int useTimeSlice() override
-        {
-            ++started;
-            juce::Thread::sleep (150);
-            ++finished;
-            return 0;
-        }
-
-        std::atomic<int> started { 0 }, finished { 0 };
-    };
-}
-
+// Cancelling in the middle of a long file: the block in progress is finished,
+// nothing is converted afterwards, the thread stops and the overlay hides.
 TEST_F (ConvertOverlayTest, CancelWaitsForTheBlockStopsTheThreadAndHides)
 {
-    SlowBlocks blocks;
-    converter->converting = true;
-    converter->convertThread.startThread();
-    converter->convertThread.addTimeSliceClient (&blocks);
+    batch.list ({ qentest::makeSource (folder.getChildFile ("long.wav"), 60 * 44100, 44100, 2, 16) });
+    batch.start (folder.folder, wav16);
     overlay.setVisible (true);
     overlay.startTimer (40);
 
-    ASSERT_TRUE (qentest::pumpUntil ([&blocks] { return blocks.started > 0; }, 2000));
+    ASSERT_TRUE (qentest::pumpUntil ([this] { return converter->position > 0; }, 5000));
     overlay.cancelButton.onClick();
+    const auto position = converter->position.load();
 
-    EXPECT_EQ (blocks.finished.load(), blocks.started.load());
+    EXPECT_LT (position, converter->lengthInSamples.load()) << "cancelled in the middle of the file";
     EXPECT_EQ (converter->convertThread.getNumClients(), 0);
     EXPECT_FALSE (converter->convertThread.isThreadRunning());
     EXPECT_FALSE (converter->converting);
     EXPECT_TRUE (qentest::pumpUntil ([this] { return ! overlay.isVisible(); }, 200));
+    EXPECT_EQ (converter->position.load(), position) << "a block went on after the cancel";
 }

@@ -32,12 +32,6 @@ namespace
         juce::WaitableEvent reachedEnd;
     };
 
-    struct ChangeCounter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
     class BatchTest : public testing::Test
     {
     protected:
@@ -260,9 +254,15 @@ TEST_F (BatchTest, AnUnwritableDestinationWritesNothingAndTheBatchEnds)
         }
     }
 
-    // Nothing written anywhere, unless the user is one whom permissions do not stop.
-    if (getuid() != 0)
-        EXPECT_EQ (hashFolder (destination.folder), before);
+    // Nothing written anywhere; a user whom permissions do not stop may have
+    // written into the read-only folder.
+    auto after = hashFolder (destination.folder);
+
+    if (getuid() == 0)
+        for (auto it = after.begin(); it != after.end();)
+            it = it->first.startsWith ("./read only/") ? after.erase (it) : std::next (it);
+
+    EXPECT_EQ (after, before);
 
     EXPECT_EQ (hashFolder (sources.folder), sourcesBefore);
     readOnly.setReadOnly (false, false);

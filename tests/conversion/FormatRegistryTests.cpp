@@ -1,6 +1,8 @@
+#include "support/SoundFiles.h"
 #include "support/TestSupport.h"
 
 #include "conversion/Converter.h"
+#include "screening/InputType.h"
 
 TEST (FormatRegistry, ExtensionListsInTheirFixedOrder)
 {
@@ -21,17 +23,18 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
     struct Case { const char* extension; int type; juce::AudioFormat* format; };
 
     const Case cases[] = {
-        { ".wav", 0, converter.wavFormat.get() },   { ".bwf", 0, converter.wavFormat.get() },
-        { ".aiff", 1, converter.aiffFormat.get() }, { ".aif", 1, converter.aiffFormat.get() },
-        { ".flac", 2, converter.flacFormat.get() }, { ".mp3", 3, converter.mp3Format.get() },
-        { ".ogg", 4, converter.oggFormat.get() },
-        { ".WAV", 0, converter.wavFormat.get() },   { ".Wav", 0, converter.wavFormat.get() },
-        { ".BWF", 0, converter.wavFormat.get() },   { ".AIF", 1, converter.aiffFormat.get() },
-        { ".AIFF", 1, converter.aiffFormat.get() }, { ".FLAC", 2, converter.flacFormat.get() },
-        { ".Flac", 2, converter.flacFormat.get() }, { ".MP3", 3, converter.mp3Format.get() },
-        { ".Mp3", 3, converter.mp3Format.get() },   { ".OGG", 4, converter.oggFormat.get() },
-        { "wav", -1, nullptr }, { "", -1, nullptr }, { ".", -1, nullptr }, { ".opus", -1, nullptr },
-        { ".wav.bak", -1, nullptr }, { ".WAVE", -1, nullptr },
+        { ".wav", InputType::wav, converter.wavFormat.get() },    { ".bwf", InputType::wav, converter.wavFormat.get() },
+        { ".aiff", InputType::aiff, converter.aiffFormat.get() }, { ".aif", InputType::aiff, converter.aiffFormat.get() },
+        { ".flac", InputType::flac, converter.flacFormat.get() }, { ".mp3", InputType::mp3, converter.mp3Format.get() },
+        { ".ogg", InputType::ogg, converter.oggFormat.get() },
+        { ".WAV", InputType::wav, converter.wavFormat.get() },    { ".Wav", InputType::wav, converter.wavFormat.get() },
+        { ".BWF", InputType::wav, converter.wavFormat.get() },    { ".AIF", InputType::aiff, converter.aiffFormat.get() },
+        { ".AIFF", InputType::aiff, converter.aiffFormat.get() }, { ".FLAC", InputType::flac, converter.flacFormat.get() },
+        { ".Flac", InputType::flac, converter.flacFormat.get() }, { ".MP3", InputType::mp3, converter.mp3Format.get() },
+        { ".Mp3", InputType::mp3, converter.mp3Format.get() },    { ".OGG", InputType::ogg, converter.oggFormat.get() },
+        { "wav", InputType::unknown, nullptr },      { "", InputType::unknown, nullptr },
+        { ".", InputType::unknown, nullptr },        { ".opus", InputType::unknown, nullptr },
+        { ".wav.bak", InputType::unknown, nullptr }, { ".WAVE", InputType::unknown, nullptr },
     };
 
     for (const auto& c : cases)
@@ -40,7 +43,7 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
         EXPECT_EQ (converter.getReadingFormat (c.type), c.format) << c.extension;
     }
 
-    EXPECT_EQ (converter.getReadingFormat (5), nullptr);
+    EXPECT_EQ (converter.getReadingFormat (InputType::count), nullptr);
 }
 
 // The one rule of the drag, the drop and the file list.
@@ -55,14 +58,17 @@ TEST (FormatRegistry, AcceptedPaths)
     struct Case { const char* path; int type; bool accepted; };
 
     const Case cases[] = {
-        { "ZOOM0001.WAV", 0, true }, { "take.Wav", 0, true },  { "take.wav", 0, true },  { "DSC_0042.MP3", 3, true },
-        { "Take.Flac", 2, true },    { "A.AIF", 1, true },     { "b.Aiff", 1, true },    { "c.OGG", 4, true },
-        { "d.BWF", 0, true },        { "live.take.2.wav", 0, true },
-        { "take.wav.bak", -1, false }, { "take.WAV.txt", -1, false }, { "notes", -1, false }, { "wav", -1, false },
-        { "take.", -1, false },      { "take.opus", -1, false },
-        { ".wav", -1, false },       { ".FLAC", -1, false },   { ".take.wav", 0, true },
-        { "x.wav", 0, true },        { "Album", -1, true },    { ".hidden", -1, true },
-        { "x.wav/notes.txt", -1, false },
+        { "ZOOM0001.WAV", InputType::wav, true },  { "take.Wav", InputType::wav, true },   { "take.wav", InputType::wav, true },
+        { "DSC_0042.MP3", InputType::mp3, true },  { "Take.Flac", InputType::flac, true }, { "A.AIF", InputType::aiff, true },
+        { "b.Aiff", InputType::aiff, true },       { "c.OGG", InputType::ogg, true },      { "d.BWF", InputType::wav, true },
+        { "live.take.2.wav", InputType::wav, true },
+        { "take.wav.bak", InputType::unknown, false }, { "take.WAV.txt", InputType::unknown, false },
+        { "notes", InputType::unknown, false },        { "wav", InputType::unknown, false },
+        { "take.", InputType::unknown, false },        { "take.opus", InputType::unknown, false },
+        { ".wav", InputType::unknown, false },         { ".FLAC", InputType::unknown, false },
+        { ".take.wav", InputType::wav, true },
+        { "x.wav", InputType::wav, true },             { "Album", InputType::unknown, true },
+        { ".hidden", InputType::unknown, true },       { "x.wav/notes.txt", InputType::unknown, false },
     };
 
     for (const auto& c : cases)
@@ -77,7 +83,7 @@ TEST (FormatRegistry, EveryReadingFormatIsFilled)
 {
     const Converter converter (juce::File {});
 
-    for (int type = 0; type < 5; ++type)
+    for (int type = 0; type < InputType::count; ++type)
         EXPECT_NE (converter.getReadingFormat (type), nullptr) << type;
 }
 
@@ -100,10 +106,35 @@ TEST (FormatRegistry, EncoderFormatOnlyWhenTheEncoderExists)
     EXPECT_NE (withEncoder.mp3Format, nullptr);
 }
 
-TEST (FormatRegistry, SharedEngineLooksAtTheFixedEncoderPath)
+// The shared engine offers MP3 exactly when the encoder is installed at its
+// fixed place, and then writes MP3 that an independent decoder reads.
+TEST (FormatRegistry, SharedEngineEncodesWithTheEncoderAtItsFixedPlace)
 {
     const juce::SharedResourcePointer<Converter> converter;
+    const auto installed = juce::File ("/usr/local/bin/lame").exists();
+    ASSERT_EQ (converter->lameFormat != nullptr, installed);
 
-    EXPECT_STREQ (Converter::lameEncoderPath, "/usr/local/bin/lame");
-    EXPECT_EQ (converter->lameFormat != nullptr, juce::File ("/usr/local/bin/lame").exists());
+    if (! installed)
+        GTEST_SKIP() << "no encoder installed";
+
+    const qentest::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("tone.mp3");
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (converter->lameFormat->createWriterFor (stream.get(), 44100, 2, 16, {}, 18));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+
+    juce::AudioBuffer<float> tone (2, 44100);
+
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, 0.5f * std::sin ((float) i * 0.06f));
+
+    tone.copyFrom (1, 0, tone, 0, 0, tone.getNumSamples());
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+    writer = nullptr;
+
+    const auto info = qentest::probe (file);
+    EXPECT_EQ (info.type, "mp3");
+    EXPECT_NEAR ((double) info.frames, 44100.0, 3 * 1152.0) << "soxi counts the encoder's delay and padding";
 }

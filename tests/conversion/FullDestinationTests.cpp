@@ -1,60 +1,12 @@
 #include "support/ConversionTestSupport.h"
+#include "support/LimitedSpace.h"
 
-#include "output/NewFileOutputStream.h"
-#include "output/OutputSettings.h"
-
-#include <csignal>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include "output/OutputTable.h"
 
 using namespace qentest;
 
 namespace
 {
-    /** Bounds how much can be written into a folder: a small tmpfs mounted on it
-        where the system allows it, otherwise a limit on the size of any file this
-        process writes, with SIGXFSZ ignored as the application ignores it.
-    */
-    class LimitedSpace
-    {
-    public:
-        LimitedSpace (const juce::File& folder, rlim_t bytes)
-            : mountPoint (folder)
-        {
-            const auto options = "size=" + std::to_string (bytes);
-            mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options.c_str()) == 0;
-
-            if (mounted)
-                return;
-
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            getrlimit (RLIMIT_FSIZE, &previousLimit);
-            const rlimit limit { bytes, previousLimit.rlim_max };
-            setrlimit (RLIMIT_FSIZE, &limit);
-        }
-
-        ~LimitedSpace()
-        {
-            if (mounted)
-            {
-                ::umount2 (mountPoint.getFullPathName().toRawUTF8(), MNT_DETACH);
-                return;
-            }
-
-            setrlimit (RLIMIT_FSIZE, &previousLimit);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-        bool isMounted() const { return mounted; }
-
-    private:
-        const juce::File mountPoint;
-        bool mounted = false;
-        rlimit previousLimit {};
-        void (*previousHandler) (int) = SIG_DFL;
-    };
-
     class FullDestination : public testing::TestWithParam<int> {};
 }
 
@@ -74,7 +26,7 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     ASSERT_TRUE (destination.createDirectory());
 
     const auto sourcesBefore = hashFolder (sources.folder);
-    const auto mp3 = choice >= mp3Cbr128 && choice <= mp3Cbr320;
+    const auto mp3 = OutputTable::isMp3 (choice);
     Batch batch;
 
     if (mp3 && batch.converter.lameFormat == nullptr)
@@ -111,7 +63,7 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     EXPECT_EQ (after.size(), 3u) << "nothing is left of the file that did not fit";
     EXPECT_EQ (hashFolder (sources.folder), sourcesBefore);
 
-    const auto extension = OutputSettings::forChoice (batch.converter, choice, 16).extension;
+    const juce::String extension = OutputTable::find (choice)->extension;
     EXPECT_FALSE (destination.getChildFile ("big." + extension).exists());
 
     // soxi estimates an MP3's length from its bit rate.
@@ -120,47 +72,3 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Outputs, FullDestination, testing::Values (wav16, aiff24, flacHigh, ogg128, mp3Cbr128));
-
-// A stream whose write failed removes its file, but only the file it created:
-// whatever has taken that name since stays.
-TEST (FullDestination, AFailedStreamRemovesOnlyTheFileItCreated)
-{
-    const TemporaryFolder parent;
-    const auto folder = parent.getChildFile ("destination");
-    ASSERT_TRUE (folder.createDirectory());
-    const LimitedSpace space (folder, 64 * 1024);
-    const std::vector<char> block (NewFileOutputStream::bufferSize, 'x');
-
-    for (const auto replaced : { false, true })
-    {
-        const auto file = folder.getChildFile ("output.wav");
-        const auto movedAway = folder.getChildFile ("moved.wav");
-        auto stream = std::make_unique<NewFileOutputStream> (file);
-        ASSERT_TRUE (stream->openedOk());
-
-        bool failed = false;
-
-        for (int i = 0; i < 16 && ! failed; ++i)
-            failed = ! stream->write (block.data(), block.size());
-
-        ASSERT_TRUE (failed);
-
-        if (replaced)
-        {
-            // Emptying the moved file gives the space back for the new one.
-            ASSERT_TRUE (file.moveFileTo (movedAway));
-            ASSERT_EQ (::truncate (movedAway.getFullPathName().toRawUTF8(), 0), 0);
-            ASSERT_TRUE (file.replaceWithText ("another file"));
-        }
-
-        stream = nullptr;
-        EXPECT_EQ (file.existsAsFile(), replaced);
-        EXPECT_EQ (movedAway.existsAsFile(), replaced);
-
-        if (replaced)
-            EXPECT_EQ (file.loadFileAsString(), "another file");
-
-        movedAway.deleteFile();
-        file.deleteFile();
-    }
-}

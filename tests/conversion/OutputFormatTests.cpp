@@ -228,40 +228,49 @@ TEST_F (OutputFormatTest, ClickableWidthEndsJustPastTheArrow)
     }
 }
 
-TEST_F (OutputFormatTest, PaintsLabelChoiceAndArrow)
+TEST_F (OutputFormatTest, PaintsLabelChoiceAndArrowApart)
 {
-    selector->selectedChoice = 9;
-    const auto image = qentest::render (*selector);
+    const auto image = [this] (int choice)
+    {
+        selector->selectedChoice = choice;
+        return qentest::render (*selector);
+    };
 
-    const auto whiteIn = [&image] (juce::Rectangle<int> area)
+    const auto whiteIn = [] (const juce::Image& painted, juce::Rectangle<int> area)
     {
         int count = 0;
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                count += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+                count += painted.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
 
         return count;
     };
 
-    const auto textWidth = (int) std::ceil (qen::Fonts::SpartanMB::regular.withPointHeight (13.0f)
-                                                .getStringWidthFloat ("320kbps OGG"));
-    const auto arrowLeft = 100 + textWidth + 4;
+    // The choice has the 164 pixels from x 100 to 16 short of the edge: a longer
+    // one is condensed into them and the arrow follows it, inside the selector.
+    for (const auto choice : { 9, 12 })
+    {
+        const auto painted = image (choice);
+        const auto naturalWidth = qen::Fonts::SpartanMB::regular.withPointHeight (13.0f).getStringWidthFloat (texts[choice]);
+        const auto textWidth = (int) std::ceil (juce::jmin (naturalWidth, 164.0f));
+        const auto arrowLeft = 100 + textWidth + 4;
 
-    EXPECT_GT (whiteIn ({ 5, 5, 90, 20 }), 50);                        // "Convert to:"
-    EXPECT_GT (whiteIn ({ 100, 5, textWidth, 20 }), 50);               // the choice
-    EXPECT_EQ (whiteIn ({ 100 + textWidth + 1, 0, 2, 30 }), 0);        // the gap
-    EXPECT_EQ (whiteIn ({ arrowLeft + 4, 12, 2, 5 }), 10);             // the arrow's middle
-    EXPECT_EQ (whiteIn ({ arrowLeft, 0, 12, 10 }), 0);                 // nothing above it
-    EXPECT_EQ (whiteIn ({ arrowLeft, 20, 12, 10 }), 0);                // nor below
+        EXPECT_GT (whiteIn (painted, { 5, 5, 90, 20 }), 50) << texts[choice];                  // "Convert to:"
+        EXPECT_EQ (whiteIn (painted, { 96, 0, 4, 30 }), 0) << texts[choice];                   // a gap before the choice
+        EXPECT_GT (whiteIn (painted, { 100, 5, textWidth, 20 }), 50) << texts[choice];         // the choice
+        EXPECT_EQ (whiteIn (painted, { 100 + textWidth + 1, 0, 2, 30 }), 0) << texts[choice];  // the gap
+        EXPECT_EQ (whiteIn (painted, { arrowLeft + 4, 12, 2, 5 }), 10) << texts[choice];       // the arrow's middle
+        EXPECT_EQ (whiteIn (painted, { arrowLeft, 0, 12, 10 }), 0) << texts[choice];           // nothing above it
+        EXPECT_EQ (whiteIn (painted, { arrowLeft, 20, 12, 10 }), 0) << texts[choice];          // nor below
+        EXPECT_LE (selector->clickableWidth, selector->getWidth()) << texts[choice];
+    }
 }
 
-TEST_F (OutputFormatTest, NarrowSelectorPutsTheArrowBeyondItsEdge)
+TEST_F (OutputFormatTest, NarrowSelectorHasNoRoomForTheChoiceAndPutsTheArrowBeyondItsEdge)
 {
     selector->setSize (80, 30);
     qentest::render (*selector);
 
-    const auto textWidth = std::ceil (qen::Fonts::SpartanMB::regular.withPointHeight (13.0f)
-                                          .getStringWidthFloat ("16 bit WAV"));
-    EXPECT_EQ (selector->clickableWidth, (int) (80.0f + textWidth + 16.0f));
+    EXPECT_EQ (selector->clickableWidth, 80 + 4 + 12);
 }

@@ -37,11 +37,14 @@ fail()
     exit 1
 }
 
-# Starts Xvfb on a free display, and openbox on it unless NO_WM is set.
+# Starts Xvfb on a free display, of SCREEN's size (1280x1024x24 unless set),
+# and openbox on it unless NO_WM is set. With SCALE set, an XSETTINGS daemon
+# serves that scale factor to applications first, as a scaled GNOME desktop does.
 start_display()
 {
+    : > "$WORK/displayfd"
     exec 7<> "$WORK/displayfd"
-    Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp 8>"$WORK/displayfd" >/dev/null 2>&1 &
+    Xvfb -displayfd 8 -screen 0 "${SCREEN:-1280x1024x24}" -nolisten tcp 8>"$WORK/displayfd" >/dev/null 2>&1 &
     BACKGROUND_PIDS+=($!)
     for _ in $(seq 100); do
         [ -s "$WORK/displayfd" ] && break
@@ -50,11 +53,28 @@ start_display()
     export DISPLAY=":$(head -n1 "$WORK/displayfd")"
     [ "$DISPLAY" != ":" ] || fail "Xvfb did not start"
 
+    if [ -n "${SCALE:-}" ]; then
+        echo "Gdk/WindowScalingFactor $SCALE" >"$WORK/xsettingsd.conf"
+        xsettingsd -c "$WORK/xsettingsd.conf" >"$WORK/xsettingsd.log" 2>&1 &
+        BACKGROUND_PIDS+=($!)
+        wait_for "the desktop settings" 'dump_xsettings 2>/dev/null | grep -q "WindowScalingFactor $SCALE"'
+    fi
+
     if [ -z "${NO_WM:-}" ]; then
         openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
         BACKGROUND_PIDS+=($!)
         wait_for "openbox" 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+        wait_for "the work area" 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q ='
     fi
+}
+
+# Ends the display and what start_display started on it.
+stop_display()
+{
+    local pid
+    for pid in "${BACKGROUND_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${BACKGROUND_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    BACKGROUND_PIDS=()
 }
 
 # wait_for DESCRIPTION CONDITION [SECONDS]
@@ -132,6 +152,25 @@ expect_exit()
     wait "$APP_PID" || code=$?
     APP_PID=""
     [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
+}
+
+# close_window: closes the application's window as a user does, with the
+# window manager's alt+F4, and waits for the application to end with exit code
+# 0. Now and then the keys go unanswered on a display just started: they are
+# pressed once more.
+close_window()
+{
+    local attempt win
+    for attempt in 1 2; do
+        win=$(app_window) || break
+        xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 || true
+        for _ in $(seq 50); do
+            kill -0 "$APP_PID" 2>/dev/null || break 2
+            sleep 0.1
+        done
+        echo "the application runs on after alt+F4 $attempt"
+    done
+    expect_exit 0
 }
 
 # capture NAME: saves the application's window (its content only) as NAME.png
@@ -246,9 +285,24 @@ ocr()
     done
 }
 
+# dots X Y W H: the number of dots on the baseline of a line of light text
+# in an area of the latest capture: specks of a pixel or two whose bottom is
+# level with the bottoms of the letters.
+dots()
+{
+    convert "$CAPTURE" -crop "$3x$4+$1+$2" +repage -colorspace gray -threshold 40% \
+            -define connected-components:verbose=true -connected-components 8 null: |
+        awk '$NF == "gray(255)" { split($2, b, /[x+]/); n++; w[n] = b[1]; h[n] = b[2]; bottom[n] = b[4] + b[2]
+                                  if (b[2] >= 5 && bottom[n] > baseline) baseline = bottom[n] }
+             END { for (i = 1; i <= n; i++) count += w[i] <= 2 && h[i] <= 2 && bottom[i] >= baseline - 1
+                   print count + 0 }'
+}
+
 # reads TEXT X Y W H [TESSERACT OPTIONS]: whether the area reads as TEXT
 # (spaces aside) at one of the scales. A lone dash, which the text recognition
-# often misses, is checked by its shape: the only light pixels form a short line.
+# often misses, is checked by its shape: the only light pixels form a short
+# line. So are the dots between digits, which it reads as spaces in small
+# type: the area has as many as TEXT, and the reading matches TEXT without them.
 reads()
 {
     local text=$1 scale
@@ -258,8 +312,9 @@ reads()
             awk -F '[x+]' '{ exit !($1 >= 3 && $1 <= 8 && $2 <= 2) }'
         return
     fi
+    [ "$(dots "$@")" -eq "$(tr -cd . <<<"$text" | wc -c)" ] || return 1
     for scale in 300 400 600; do
-        [ "$(OCR_SCALES=$scale ocr "$@" | tr -d ' ')" = "$(tr -d ' ' <<<"$text")" ] && return 0
+        [ "$(OCR_SCALES=$scale ocr "$@" | tr -d ' .')" = "$(tr -d ' .' <<<"$text")" ] && return 0
     done
     return 1
 }
@@ -291,19 +346,21 @@ table_rows()
     echo "$rows"
 }
 
-# expect_row ROW NAME_PART TYPE LENGTH DEPTH RATE: the row of the latest
-# capture shows a file name containing NAME_PART (ASCII: the text recognition
-# reads accented letters loosely) and these properties. The narrow Rate column
-# shows only the start of the rate: its digits up to the first dot or "k" are read.
+# expect_row ROW NAME_PART TYPE LENGTH DEPTH RATE [SIZE]: the row of the
+# latest capture shows a file name containing NAME_PART (ASCII: the text
+# recognition reads accented letters loosely) and these properties, each
+# whole, as the cells show them (the rate as "44.1k", the size as "150 MB").
 expect_row()
 {
     local y
     y=$(row_top "$1")
     reads_like "$2" 0 "$y" 170 22 || fail "row $1 does not show \"$2\": $(ocr 0 "$y" 170 22 | head -n1)"
-    reads "$3" 170 "$y" 40 22 -c tessedit_char_whitelist=WAVIFLCMP3OG- || fail "row $1: type is not $3"
-    reads "$4" 260 "$y" 50 22 -c tessedit_char_whitelist=0123456789.ms- || fail "row $1: length is not $4"
-    reads "$5" 310 "$y" 40 22 -c tessedit_char_whitelist=0123456789- || fail "row $1: depth is not $5"
-    reads "${6%%[.k]*}" 351 "$y" 22 22 -c tessedit_char_whitelist=0123456789- || fail "row $1: rate is not $6"
+    reads "$3" 170 "$y" 40 22 -c tessedit_char_whitelist=WAVIFLCMP3OG- || fail "row $1: type is not $3: $(ocr 170 "$y" 40 22 | head -n1)"
+    reads "$4" 260 "$y" 50 22 -c tessedit_char_whitelist=0123456789.ms- || fail "row $1: length is not $4: $(ocr 260 "$y" 50 22 | head -n1)"
+    reads "$5" 310 "$y" 40 22 -c tessedit_char_whitelist=0123456789- || fail "row $1: depth is not $5: $(ocr 310 "$y" 40 22 | head -n1)"
+    reads "$6" 350 "$y" 40 22 -c tessedit_char_whitelist=0123456789.k- || fail "row $1: rate is not $6: $(ocr 350 "$y" 40 22 | head -n1)"
+    [ -z "${7:-}" ] || reads "$7" 210 "$y" 50 22 -c tessedit_char_whitelist=0123456789.KMGB- ||
+        fail "row $1: size is not $7: $(ocr 210 "$y" 50 22 | head -n1)"
 }
 
 # click BUTTON: presses and releases a mouse button as a hand does. The popup
@@ -384,7 +441,6 @@ output_choices()
 
 # choose_output TEXT: picks the output choice TEXT in the selector's popup
 # menu, then checks that the selector shows it and that the menu ticks it.
-# "Convert to:" overlaps the choice's first letters: the check reads the rest.
 choose_output()
 {
     local choices index
@@ -399,7 +455,7 @@ choose_output()
     choose_menu_item "$index" "${#choices[@]}"
 
     capture "chose-$(tr -c 'A-Za-z0-9\n' - <<<"$1")"
-    selector_shows "$1" || fail "the selector does not show \"$1\": $(ocr 137 110 173 30 | head -n1)"
+    selector_shows "$1" || fail "the selector does not show \"$1\": $(ocr 30 110 280 30 | head -n1)"
 
     local items
     open_menu 150 125 1
@@ -409,17 +465,18 @@ choose_output()
     wait_for "the menu to close" '! popup_menu >/dev/null' 10
 }
 
-# selector_shows TEXT: whether the latest capture's selector reads as TEXT
-# after its first letter (under "Convert to:"), its arrow aside; letters the
+# selector_shows TEXT: whether the latest capture's selector reads
+# "Convert to:" and TEXT as words of their own, its arrow aside; letters the
 # text recognition takes for digits count as those digits.
 selector_shows()
 {
     local expected reading
-    expected=$(tr -cd 'A-Za-z0-9' <<<"$1" | tr 'OoIl' '0011')
+    expected=$(tr -cd 'A-Za-z0-9:()' <<<"Convert to: $1" | tr 'OoIl' '0011')
     while read -r reading; do
-        reading=$(sed 's/ [^ ]$//' <<<"$reading" | tr -cd 'A-Za-z0-9' | tr 'OoIl' '0011' | cut -c2-)
-        [ "${#reading}" -ge 5 ] && [[ "$expected" == *"$reading"* ]] && return 0
-    done < <(ocr 137 110 173 30)
+        [[ "$reading" =~ ^Convert\ to:\ (.*)$ ]] || continue
+        reading=$(sed 's/ [^ ]$//' <<<"$reading" | tr -cd 'A-Za-z0-9:()' | tr 'OoIl' '0011')
+        [ "$reading" = "$expected" ] && return 0
+    done < <(ocr 30 110 280 30)
     return 1
 }
 

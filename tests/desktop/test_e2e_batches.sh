@@ -60,15 +60,15 @@ sleep 1
 click_convert
 choose_folder "$out2"
 capture restarted
+first_new="$out2/$(basename "${long[0]}")"
+wait_for "the new batch's first output" '[ -e "$first_new" ]' 60
+same_audio "${long[0]}" "$interrupted" || fail "the new batch began before the interrupted file was completed"
 wait_for_batch restarted-converted
 [ "$(table_rows)" -eq 0 ] || fail "the table still lists files after the batch"
 [ "$(ls "$out1" | wc -l)" -eq 1 ] || fail "outputs in the first folder: $(ls "$out1")"
-same_audio "${long[0]}" "$interrupted" || fail "the interrupted output was not completed"
 for source in "${long[@]}"; do
     same_audio "$source" "$out2/$(basename "$source")" || fail "$(basename "$source") in the second folder differs from its source"
 done
-[ "$(stat -c %Y "$interrupted")" -le "$(stat -c %Y "$out2/$(basename "${long[0]}")")" ] ||
-    fail "the interrupted file was completed after the new batch's first file"
 md5sum -c --quiet "$WORK/sources.md5" || fail "a source changed"
 
 # 2. A folder that already holds files of the output names, one of them a

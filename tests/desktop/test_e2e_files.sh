@@ -28,11 +28,11 @@ drop "${sources[@]}" "$in/broken take.wav" "$in/notes.txt" "$in/take one é.wav"
 sleep 1
 capture dropped
 [ "$(table_rows)" -eq 6 ] || fail "the table lists $(table_rows) files, expected 6"
-expect_row 0 "take one" WAV  "$(length_text "${sources[0]}")" 16 44.1kHz
-expect_row 1 "mono.aiff" AIFF "$(length_text "${sources[1]}")" 24 48kHz
-expect_row 2 "hi res" FLAC "$(length_text "${sources[2]}")" 24 96kHz
-expect_row 3 "voice memo" MP3 "$(length_text "${sources[3]}")" 32 44.1kHz
-expect_row 4 "ambience" OGG "$(length_text "${sources[4]}")" 16 22.1kHz
+expect_row 0 "take one" WAV  "$(length_text "${sources[0]}")" 16 44.1k
+expect_row 1 "mono.aiff" AIFF "$(length_text "${sources[1]}")" 24 48k
+expect_row 2 "hi res" FLAC "$(length_text "${sources[2]}")" 24 96k
+expect_row 3 "voice memo" MP3 "$(length_text "${sources[3]}")" 32 44.1k
+expect_row 4 "ambience" OGG "$(length_text "${sources[4]}")" 16 22.1k
 expect_row 5 "broken take" WAV - - -
 capture_screen table
 
@@ -40,7 +40,7 @@ capture_screen table
 row_menu 2 Remove
 capture removed-row
 [ "$(table_rows)" -eq 5 ] || fail "after removing a row the table lists $(table_rows) files"
-expect_row 2 "voice memo" MP3 "$(length_text "${sources[3]}")" 32 44.1kHz
+expect_row 2 "voice memo" MP3 "$(length_text "${sources[3]}")" 32 44.1k
 expect_row 4 "broken take" WAV - - -
 
 # Cancelling the folder chooser changes nothing.

@@ -10,8 +10,9 @@ in="$WORK/Quellen – ü"
 mkdir -p "$in"
 sox -n -r 44100 -c 2 -b 16 "$in/stereo take é.wav" synth 2 sine 440
 sox -n -r 48000 -c 1 -b 24 "$in/mono take.flac" synth 1.5 sine 220
-# A longer take keeps the overlay up long enough to be seen.
-sox -n -r 44100 -c 2 -b 16 "$in/long take ñ.aiff" synth 180 sine 330
+# A longer take keeps the overlay up long enough to be read, even for the
+# outputs written fastest.
+sox -n -r 44100 -c 2 -b 16 "$in/long take ñ.aiff" synth 600 sine 330
 sources=("$in"/*)
 md5sum "${sources[@]}" > "$WORK/sources.md5"
 
@@ -37,6 +38,10 @@ convert_all()
 # stream OUTPUT FIELD: a field of the first audio stream, as ffprobe reads it.
 stream() { ffprobe -v error -select_streams a:0 -show_entries "stream=$2" -of default=nw=1:nk=1 "$1" | head -n1; }
 
+# decoded_seconds OUTPUT: the length of what ffmpeg decodes, which leaves out an
+# MP3 encoder's delay and padding where soxi only estimates from the bit rate.
+decoded_seconds() { echo "$(ffmpeg -v error -i "$1" -f s16le -ac 2 - | wc -c) $(stream "$1" sample_rate)" | awk '{ printf "%.6f", $1 / 4 / $2 }'; }
+
 # expect_outputs FOLDER EXTENSION: one output a source, named after it, two
 # channels at the source's rate and of the source's length (within TOLERANCE
 # seconds, default exact).
@@ -54,8 +59,8 @@ expect_outputs()
         if [ -z "${TOLERANCE:-}" ]; then
             [ "$(soxi -s "$output")" = "$(soxi -s "$source")" ] || fail "$output has $(soxi -s "$output") frames"
         else
-            awk -v a="$(soxi -D "$output")" -v b="$(soxi -D "$source")" -v t="$TOLERANCE" 'BEGIN { exit !(a - b < t && b - a < t) }' ||
-                fail "$output lasts $(soxi -D "$output") s"
+            awk -v a="$(decoded_seconds "$output")" -v b="$(soxi -D "$source")" -v t="$TOLERANCE" 'BEGIN { exit !(a - b < t && b - a < t) }' ||
+                fail "$output lasts $(decoded_seconds "$output") s"
         fi
     done
 }

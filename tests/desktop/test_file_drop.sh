@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Files dragged onto the real window by an XDnD drag source from outside: the
-# drop overlay while the drag hovers, the table after a drop, drags that leave.
+# drop overlay while the drag hovers, the table after a drop, drags that leave,
+# and every file of a drop of 100 listed.
 source "$(dirname "$0")/lib.sh"
 
 DRAG="$QEN_TEST_TOOLS/xdnd_drag"
@@ -83,6 +84,19 @@ expect_add_files "hovering 100 files"
 sleep 1
 capture after-100-files
 expect_no_overlay "after dropping 100 files"
+
+# All 102 listed files are converted: the overlay counts them, and each leaves its output.
+out="$WORK/out"
+mkdir -p "$out"
+click_convert
+choose_folder "$out"
+expect_converting 102 converting-102-files
+wait_for_batch after-102-files
+[ "$(ls "$out" | wc -l)" -eq 102 ] || fail "$(ls "$out" | wc -l) outputs of the 102 listed files"
+for source in "$in/take one é.wav" "$in/Straße & co + 50%.aiff" "$WORK/in/many/"*.wav; do
+    name=$(basename "${source%.*}")
+    [ -f "$out/$name.wav" ] || fail "no output of $name"
+done
 
 kill -0 "$APP_PID" || fail "the application ended"
 echo "file drop test passed"

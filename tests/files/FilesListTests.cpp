@@ -1,4 +1,5 @@
 #include "FilesTestSupport.h"
+#include "support/MouseInput.h"
 
 #include "files/FilesList.h"
 
@@ -47,12 +48,12 @@ namespace
             wav.replaceWithData (bytes.getData(), bytes.getSize());
 
             std::vector<FileEntry> files (4);
-            files[0] = { wav, 0, "1m1.5s", 16, 44100.0, FileEntry::read };
-            files[1] = { folder.getChildFile ("broken.mp3"), 3, "-", 0, 0.0, FileEntry::unreadable };
-            files[2] = { folder.getChildFile ("gone.aif"), 1, "0.5s", 24, 22050.0, FileEntry::read };
-            files[3] = { folder.getChildFile ("take.flac") };
+            files[0] = { wav, InputType::wav, "1m1.5s", 16, 44100.0, FileEntry::read };
+            files[1] = { folder.getChildFile ("broken.mp3"), InputType::mp3, "-", 0, 0.0, FileEntry::unreadable };
+            files[2] = { folder.getChildFile ("gone.aif"), InputType::aiff, "0.5s", 24, 22050.0, FileEntry::read };
+            files[3].file = folder.getChildFile ("take.flac");
             qentest::setList (*filesModel, files, 3);
-            folder.getChildFile ("broken.mp3").replaceWithText ("no audio");
+            folder.getChildFile ("broken.mp3").replaceWithText (juce::String::repeatedString ("no audio ", 20));
 
             list.changeListenerCallback (nullptr);
         }
@@ -141,11 +142,11 @@ TEST_F (FilesListTest, CellTextsAndTooltipsForReadUnreadableAndWaitingEntries)
 
     const Case cases[] = {
         { 0, 1, "song.wav", pathOf ("song.wav") },  { 0, 2, "WAV", "WAV" },    { 0, 3, "1.5 KB", "1.5 KB" },
-        { 0, 4, "1m1.5s", "1m1.5s" },               { 0, 5, "16", "16 bit" },  { 0, 6, "44.1kHz", "44.1kHz" },
-        { 1, 1, "broken.mp3", pathOf ("broken.mp3") }, { 1, 2, "MP3", "MP3" }, { 1, 3, "8.0 B", "8.0 B" },
+        { 0, 4, "1m1.5s", "1m1.5s" },               { 0, 5, "16", "16 bit" },  { 0, 6, "44.1k", "44.1kHz" },
+        { 1, 1, "broken.mp3", pathOf ("broken.mp3") }, { 1, 2, "MP3", "MP3" }, { 1, 3, "180 B", "180.0 B" },
         { 1, 4, "-", "-" },                         { 1, 5, "-", "-" },        { 1, 6, "-", "-" },
         { 2, 2, "AIFF", "AIFF" },                   { 2, 3, "-", "-" },        { 2, 5, "24", "24 bit" },
-        { 2, 6, "22.1kHz", "22.1kHz" },
+        { 2, 6, "22.1k", "22.1kHz" },
         { 3, 1, "take.flac", pathOf ("take.flac") }, { 3, 2, "", "" },         { 3, 3, "-", "-" },
         { 3, 4, "", "" },                           { 3, 5, "", "" },          { 3, 6, "", "" },
         { 0, 7, "", "" },                           { 0, 0, "", "" },
@@ -296,13 +297,37 @@ TEST_F (FilesListTest, OnlyAPopupClickOpensTheMenu)
     }
 }
 
+TEST_F (FilesListTest, ARightClickOnTheHeaderOpensNoMenu)
+{
+    // The header's own menu would offer to auto-size columns that cannot be
+    // resized. It would open at once on the press; the header finds the column
+    // under the pointer on the screen.
+    qentest::showOnDesktop (list, { 600, 100 });
+    auto& header = list.table.getHeader();
+    header.mouseMove (mouseEventAt (header, { 250.0f, 10.0f }));
+    header.mouseDown (mouseEventAt (header, { 250.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
+
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    qentest::pumpMessages (50);
+}
+
 TEST (FilesList, NoBroadcastReachesADestroyedTable)
 {
     juce::SharedResourcePointer<FilesModel> filesModel;
-    auto list = std::make_unique<FilesList>();
-    list.reset();
+    qentest::ChangeCounter counter;
+    filesModel->addChangeListener (&counter);
 
-    // A call into the freed table would be reported by AddressSanitizer, or crash.
+    // The table's memory is wiped once it is destroyed: a broadcast still
+    // addressed to it would call through an empty table of virtual functions
+    // and end the program.
+    alignas (FilesList) unsigned char storage[sizeof (FilesList)];
+    auto* list = new (storage) FilesList();
+    list->~FilesList();
+    std::fill (std::begin (storage), std::end (storage), (unsigned char) 0);
+
     filesModel->sendSynchronousChangeMessage();
-    EXPECT_TRUE (filesModel->isEmpty());
+    EXPECT_EQ (counter.count, 1) << "the broadcast went out";
+    filesModel->removeChangeListener (&counter);
 }

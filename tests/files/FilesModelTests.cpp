@@ -2,12 +2,6 @@
 
 namespace
 {
-    struct ChangeCounter : public juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
     class FilesModelTest : public testing::Test
     {
     protected:
@@ -19,7 +13,7 @@ namespace
 
         qentest::TemporaryFolder folder;
         juce::SharedResourcePointer<FilesModel> model;
-        ChangeCounter changes;
+        qentest::ChangeCounter changes;
     };
 }
 
@@ -87,24 +81,24 @@ TEST_F (FilesModelTest, ReadsEveryFormatAsSoxiDoes)
 
     // Lossy formats have no stored depth: the decoders report their own.
     const Case cases[] = {
-        { "pcm8.wav",      11025, 1, "-b 8",                  0, 8 },
-        { "pcm16.wav",     44100, 2, "-b 16",                 0, 16 },
-        { "pcm24.wav",     96000, 1, "-b 24",                 0, 24 },
-        { "float.wav",     48000, 2, "-b 32 -e floating-point", 0, 32 },
-        { "pcm16.bwf",     22050, 2, "-b 16 -t wav",          0, 16 },
-        { "pcm16.aiff",    32000, 1, "-b 16",                 1, 16 },
-        { "pcm24.aif",     88200, 2, "-b 24",                 1, 24 },
-        { "pcm8.aiff",     8000,  2, "-b 8",                  1, 8 },
-        { "pcm16.flac",    44100, 1, "-b 16",                 2, 16 },
-        { "pcm24.flac",    192000, 2, "-b 24",                2, 24 },
-        { "mono.mp3",      32000, 1, "",                      3, 32 },
-        { "stereo.mp3",    48000, 2, "",                      3, 32 },
-        { "mono.ogg",      16000, 1, "",                      4, 16 },
-        { "stereo.ogg",    44100, 2, "",                      4, 16 },
-        { "ZOOM0001.WAV",  48000, 2, "-b 24",                 0, 24 },
-        { "Take.Flac",     48000, 1, "-b 16",                 2, 16 },
-        { "DSC_0042.MP3",  44100, 2, "",                      3, 32 },
-        { "LOOP.AIF",      44100, 2, "-b 16",                 1, 16 },
+        { "pcm8.wav",      11025, 1, "-b 8",                  InputType::wav,    8 },
+        { "pcm16.wav",     44100, 2, "-b 16",                 InputType::wav,    16 },
+        { "pcm24.wav",     96000, 1, "-b 24",                 InputType::wav,    24 },
+        { "float.wav",     48000, 2, "-b 32 -e floating-point", InputType::wav,    32 },
+        { "pcm16.bwf",     22050, 2, "-b 16 -t wav",          InputType::wav,    16 },
+        { "pcm16.aiff",    32000, 1, "-b 16",                 InputType::aiff,   16 },
+        { "pcm24.aif",     88200, 2, "-b 24",                 InputType::aiff,   24 },
+        { "pcm8.aiff",     8000,  2, "-b 8",                  InputType::aiff,   8 },
+        { "pcm16.flac",    44100, 1, "-b 16",                 InputType::flac,   16 },
+        { "pcm24.flac",    192000, 2, "-b 24",                InputType::flac,   24 },
+        { "mono.mp3",      32000, 1, "",                      InputType::mp3,    32 },
+        { "stereo.mp3",    48000, 2, "",                      InputType::mp3,    32 },
+        { "mono.ogg",      16000, 1, "",                      InputType::ogg,    16 },
+        { "stereo.ogg",    44100, 2, "",                      InputType::ogg,    16 },
+        { "ZOOM0001.WAV",  48000, 2, "-b 24",                 InputType::wav,    24 },
+        { "Take.Flac",     48000, 1, "-b 16",                 InputType::flac,   16 },
+        { "DSC_0042.MP3",  44100, 2, "",                      InputType::mp3,    32 },
+        { "LOOP.AIF",      44100, 2, "-b 16",                 InputType::aiff,   16 },
     };
 
     juce::StringArray paths;
@@ -133,7 +127,7 @@ TEST_F (FilesModelTest, ReadsEveryFormatAsSoxiDoes)
         EXPECT_EQ (model->getSampleRateStringAt (i), FilesModel::getSampleRateString (soxi.sampleRate)) << c.name;
 
         // The MP3 decoder and soxi count the encoder's padding differently; both round to the same tenth.
-        const auto lossy = c.type == 3;
+        const auto lossy = c.type == InputType::mp3;
         const auto expectedLength = lossy ? "1.5s" : FilesModel::getLengthString (soxi.samples, soxi.sampleRate);
         EXPECT_EQ (entry.length, expectedLength) << c.name;
     }
@@ -150,16 +144,16 @@ TEST_F (FilesModelTest, UnreadableFilesAreMarkedAndReadingMovesOn)
     struct Case { const char* name; std::function<bool (const juce::File&)> make; int type; };
 
     const Case cases[] = {
-        { "empty.mp3",       [] (const juce::File& f) { return f.create().wasOk(); }, 3 },
-        { "empty.wav",       [] (const juce::File& f) { return f.create().wasOk(); }, 0 },
-        { "header.wav",      [&] (const juce::File& f) { return f.replaceWithData (wavBytes.getData(), 20); }, 0 },
-        { "noise.flac",      [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, 2 },
-        { "NOISE.FLAC",      [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, 2 },
-        { "text.ogg",        [] (const juce::File& f) { return f.replaceWithText ("OggS but nothing more"); }, 4 },
-        { "wave.aiff",       [&] (const juce::File& f) { return wav.copyFileTo (f); }, 1 },
-        { "wave.flac",       [&] (const juce::File& f) { return wav.copyFileTo (f); }, 2 },
-        { "fifo.wav",        [] (const juce::File& f) { return qentest::makeFifo (f); }, 0 },
-        { "missing.aif",     [] (const juce::File&) { return true; }, 1 },
+        { "empty.mp3",       [] (const juce::File& f) { return f.create().wasOk(); }, InputType::mp3 },
+        { "empty.wav",       [] (const juce::File& f) { return f.create().wasOk(); }, InputType::wav },
+        { "header.wav",      [&] (const juce::File& f) { return f.replaceWithData (wavBytes.getData(), 20); }, InputType::wav },
+        { "noise.flac",      [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, InputType::flac },
+        { "NOISE.FLAC",      [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, InputType::flac },
+        { "text.ogg",        [] (const juce::File& f) { return f.replaceWithText ("OggS but nothing more"); }, InputType::ogg },
+        { "wave.aiff",       [&] (const juce::File& f) { return wav.copyFileTo (f); }, InputType::aiff },
+        { "wave.flac",       [&] (const juce::File& f) { return wav.copyFileTo (f); }, InputType::flac },
+        { "fifo.wav",        [] (const juce::File& f) { return qentest::makeFifo (f); }, InputType::wav },
+        { "missing.aif",     [] (const juce::File&) { return true; }, InputType::aiff },
     };
 
     juce::StringArray paths;
@@ -237,8 +231,7 @@ TEST_F (FilesModelTest, RemovalKeepsNextToReadOnTheSameEntry)
         EXPECT_EQ (model->nextToRead, c.nextToReadAfter) << c.count << " " << c.nextToRead << " " << c.removed;
         EXPECT_TRUE (qentest::holdsReadingInvariant (*model));
 
-        if (removedOne)
-            EXPECT_FALSE (listedPaths().contains (folder.getChildFile (juce::String (c.removed) + ".wav").getFullPathName()));
+        EXPECT_FALSE (listedPaths().contains (folder.getChildFile (juce::String (c.removed) + ".wav").getFullPathName()));
     }
 
     model->clear();

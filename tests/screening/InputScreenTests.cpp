@@ -1,7 +1,13 @@
 #include "screening/InputScreen.h"
+#include "screening/InputType.h"
+#include "screening/ContainerWalk.h"
 #include "screening/ScreenedReader.h"
-#include "screening/CorpusEntry.h"
-#include "screening/Deadline.h"
+#include "support/Commands.h"
+#include "support/CorpusEntry.h"
+#include "support/Deadline.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
@@ -113,15 +119,21 @@ TEST (InputScreen, CorpusFilesAreReadAsAnIndependentDecoderReadsThemOrRefused)
         EXPECT_EQ (readAllChecked (*reader), 0);
 
         if (entry.getReferenceFile().existsAsFile())
+        {
             EXPECT_EQ (countDifferences (*reader, entry), 0);
+        }
 
         // Lossy files: the sound goes on at the decoder's level to the end, without silence or garbage.
         if (entry.rms > 0.0)
+        {
             for (auto level : getLevelsOfEighths (*reader))
                 EXPECT_NEAR (level, entry.rms, entry.rms * 0.4);
+        }
 
         if (! qentest::isSanitizerBuild)
+        {
             EXPECT_LT (peakMemoryBytes() - memoryBefore, 48 * 1024 * 1024);
+        }
     }
 }
 
@@ -132,11 +144,26 @@ TEST (InputScreen, MissingFilesAndUnknownTypesAreRefused)
     const auto wav = folder.getChildFile ("tone.wav");
     ASSERT_EQ (qentest::runCommand ("sox -n -r 8000 -c 1 " + qentest::quoted (wav.getFullPathName()) + " synth 0.1 sine 300").exitCode, 0);
 
-    EXPECT_NE (InputScreen::openReader (registry, wav, 0), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, wav, 5), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, wav, -1), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, folder.getChildFile ("missing.wav"), 0), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, juce::File ("/dev/zero"), 0), nullptr);
+    EXPECT_NE (InputScreen::openReader (registry, wav, InputType::wav), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, wav, InputType::count), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, wav, InputType::unknown), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, folder.getChildFile ("missing.wav"), InputType::wav), nullptr);
+    EXPECT_EQ (InputScreen::openReader (registry, juce::File ("/dev/zero"), InputType::wav), nullptr);
+}
+
+// Found by fuzzing: junk, then a chain of Ogg pages whose last link stops after
+// its identification header. Shown to it, libvorbisfile would keep the set-up it
+// had read of the chain (103 allocations, 35 KB) for the life of the process, and
+// JUCE's reader would then fail: so the walk itself must refuse it.
+TEST (InputScreen, AnOggChainWhoseLastLinkLacksItsHeadersIsRefused)
+{
+    const FormatRegistry registry (juce::File {});
+    const auto file = juce::File (QEN_TEST_DATA).getChildFile ("ogg-pages-after-junk.bin");
+    juce::FileInputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+
+    EXPECT_FALSE (ContainerWalk::Ogg::screen (stream).readable);
+    EXPECT_EQ (InputScreen::openReader (registry, file, InputType::ogg), nullptr);
 }
 
 //==============================================================================

@@ -29,6 +29,9 @@ out = os.path.abspath(sys.argv[1])
 entries = []
 rng = random.Random(20240601)
 
+# The application's type codes of input files.
+WAV, AIFF, FLAC, MP3, OGG = range(5)
+
 
 def run(*command):
     return subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
@@ -49,7 +52,9 @@ def ffmpeg(source, name, *options):
     run('ffmpeg', '-v', 'error', '-y', '-i', path(source), *options, path(name))
 
 
-def decoded(name, sample_format):
+def decoded(name, sample_format, decoder='ffmpeg'):
+    if decoder == 'sox':
+        return run('sox', path(name), '-t', sample_format[:3], '-')
     return run('ffmpeg', '-v', 'error', '-i', path(name), '-f', sample_format, '-c:a', 'pcm_' + sample_format, '-')
 
 
@@ -64,15 +69,18 @@ def unreadable(name, type_code):
     entries.append({'file': name, 'type': type_code, 'expect': 'unreadable'})
 
 
-def readable(name, type_code, bits, frames=None, tolerance=0, reference=None):
-    """A file that must be read; its channels, rate and (unless given) length come from ffprobe and ffmpeg."""
-    stream = probe(name)
+def readable(name, type_code, bits, frames=None, tolerance=0, reference=None, decoder='ffmpeg', reference_of=None,
+             channels_and_rate=None):
+    """A file that must be read; its channels, rate (unless given: those ffprobe cannot tell) and length
+    come from ffprobe and the decoder, which decodes the reference from the file itself or from reference_of
+    (a file that must read the same)."""
+    stream = probe(name) if channels_and_rate is None else dict(zip(('channels', 'sample_rate'), channels_and_rate))
     channels = stream['channels']
     entry = {'file': name, 'type': type_code, 'expect': 'read', 'channels': channels,
              'rate': stream['sample_rate'], 'bits': bits, 'tolerance': tolerance}
 
     if reference:
-        samples = decoded(name, reference + 'le')
+        samples = decoded(reference_of or name, reference + 'le', decoder)
         with open(path(name) + '.ref', 'wb') as f:
             f.write(samples)
         entry['reference'] = reference
@@ -173,7 +181,7 @@ def truncate(source, name, keep):
 
 #==============================================================================
 shutil.rmtree(out, ignore_errors=True)
-for folder in ('wav', 'aiff', 'flac', 'mp3', 'ogg', 'hostile'):
+for folder in ('wav', 'aiff', 'flac', 'mp3', 'ogg', 'coded', 'hostile'):
     os.makedirs(path(folder))
 
 # WAV: the common and the unusual layouts, all decoded bit for bit.
@@ -197,9 +205,9 @@ write('wav/sizes_unset.wav', bytes(unset))
 for name in ('pcm16.wav', 'pcm8_mono.wav', 'pcm24_48k.wav', 'pcm32.wav', 'extensible_6ch.wav', 'bext.bwf',
              'list_info.wav', 'rf64.wav', 'id3_chunk.wav', 'streamed_ffmpeg.wav', 'streamed_sox.wav', 'sizes_unset.wav'):
     bits = {'pcm8_mono.wav': 8, 'pcm24_48k.wav': 24, 'pcm32.wav': 32, 'extensible_6ch.wav': 24}.get(name, 16)
-    readable('wav/' + name, 0, bits, reference='s32')
-readable('wav/float32.wav', 0, 32, reference='f32')
-readable('wav/float64.wav', 0, 64, reference='f32')
+    readable('wav/' + name, WAV, bits, reference='s32')
+readable('wav/float32.wav', WAV, 32, reference='f32')
+readable('wav/float64.wav', WAV, 64, reference='f32')
 
 # AIFF and AIFF-C.
 tone('aiff/pcm16.aiff', options=('-b', '16'))
@@ -208,9 +216,9 @@ ffmpeg('aiff/pcm16.aiff', 'aiff/sowt.aiff', '-c:a', 'pcm_s16le')
 ffmpeg('aiff/pcm16.aiff', 'aiff/fl32.aiff', '-c:a', 'pcm_f32be')
 write('aiff/streamed_ffmpeg.aiff', run('ffmpeg', '-v', 'error', '-i', path('aiff/pcm16.aiff'), '-f', 'aiff', '-'))
 for name, bits in (('pcm16.aiff', 16), ('pcm24_mono.aif', 24), ('sowt.aiff', 16)):
-    readable('aiff/' + name, 1, bits, reference='s32')
+    readable('aiff/' + name, AIFF, bits, reference='s32')
 same_as('aiff/streamed_ffmpeg.aiff', 'aiff/pcm16.aiff')   # which ffprobe cannot read
-readable('aiff/fl32.aiff', 1, 32, reference='f32')
+readable('aiff/fl32.aiff', AIFF, 32, reference='f32')
 
 # FLAC, with tags and pictures before the audio.
 run('flac', '-s', '-f', '-o', path('flac/cd.flac'), path('wav/pcm16.wav'))
@@ -221,9 +229,11 @@ shutil.copy(path('flac/cd.flac'), path('flac/large_picture.flac'))
 run('metaflac', '--import-picture-from=3|image/jpeg||640x480x24|' + path('flac/picture.bin'), path('flac/large_picture.flac'))
 os.remove(path('flac/picture.bin'))
 for name, bits in (('cd.flac', 16), ('hires.flac', 24), ('id3v2.flac', 16), ('large_picture.flac', 16)):
-    readable('flac/' + name, 2, bits, reference='s32')
+    readable('flac/' + name, FLAC, bits, reference='s32')
 
 # MP3 of every MPEG version and layer, constant and variable rate, with and without a Xing or Info frame.
+# With one, the encoder's delay and padding are left out: the MP3 is as long as its source; without
+# one, every frame is decoded whole.
 for name, rate, channels, samples, options in (
         ('mpeg1_cbr.mp3', 44100, 2, 1152, ('-b', '128')),
         ('mpeg1_cbr_noxing.mp3', 44100, 2, 1152, ('-b', '128', '-t')),
@@ -236,12 +246,19 @@ for name, rate, channels, samples, options in (
         ('mpeg25_8k_noxing.mp3', 8000, 1, 576, ('-b', '16', '-t'))):
     tone('mp3/source.wav', seconds=1.5, rate=rate, channels=channels, options=('-b', '16'))
     run('lame', '--quiet', '--noreplaygain', *options, path('mp3/source.wav'), path('mp3/' + name))
-    readable('mp3/' + name, 3, 32, frames=mp3_frames('mp3/' + name, samples))
+    has_info_frame = '-t' not in options
+    frames = len(decoded('mp3/source.wav', 's16le')) // (2 * channels) if has_info_frame else mp3_frames('mp3/' + name, samples)
+    readable('mp3/' + name, 3, 32, frames=frames)
 os.remove(path('mp3/source.wav'))
 ffmpeg('wav/pcm16.wav', 'mp3/layer2.mp3', '-c:a', 'mp2', '-f', 'mp2')
-readable('mp3/layer2.mp3', 3, 32, frames=mp3_frames('mp3/layer2.mp3', 1152))
+readable('mp3/layer2.mp3', MP3, 32, frames=mp3_frames('mp3/layer2.mp3', 1152))
 write('mp3/two_id3v2.mp3', id3v2(2048) + id3v2(3000) + read('mp3/mpeg1_cbr.mp3') + b'TAG' + b'\0' * 125)
-readable('mp3/two_id3v2.mp3', 3, 32, frames=mp3_frames('mp3/mpeg1_cbr.mp3', 1152))
+same_as('mp3/two_id3v2.mp3', 'mp3/mpeg1_cbr.mp3')
+ape_item = struct.pack('<II', 5, 0) + b'Title\0' + b'A day'
+ape_tag = b''.join(b'APETAGEX' + struct.pack('<IIII', 2000, 32 + len(ape_item), 1, flags) + b'\0' * 8 + item
+                   for flags, item in ((0xa0000000, ape_item), (0x80000000, b'')))    # header and items, footer
+write('mp3/ape_tag.mp3', read('mp3/mpeg1_cbr.mp3') + ape_tag)
+same_as('mp3/ape_tag.mp3', 'mp3/mpeg1_cbr.mp3')
 
 # Ogg Vorbis, single and chained links that agree.
 run('oggenc', '-Q', '-s', '1001', '-o', path('ogg/stereo.ogg'), path('wav/pcm16.wav'))
@@ -249,10 +266,10 @@ run('oggenc', '-Q', '-s', '1002', '-o', path('ogg/mono.ogg'), path('wav/pcm8_mon
 tone('ogg/second.wav', seconds=0.7, options=('-b', '16'))
 run('oggenc', '-Q', '-s', '1003', '-o', path('ogg/second.ogg'), path('ogg/second.wav'))
 write('ogg/chained.ogg', read('ogg/stereo.ogg') + read('ogg/second.ogg'))
-readable('ogg/stereo.ogg', 4, 16)
+readable('ogg/stereo.ogg', OGG, 16)
 stereo_ogg_frames = entries[-1]['frames']
-readable('ogg/mono.ogg', 4, 16)
-readable('ogg/chained.ogg', 4, 16, frames=stereo_ogg_frames + len(decoded('ogg/second.ogg', 'f32le')) // 8)
+readable('ogg/mono.ogg', OGG, 16)
+readable('ogg/chained.ogg', OGG, 16, frames=stereo_ogg_frames + len(decoded('ogg/second.ogg', 'f32le')) // 8)
 for name in ('second.wav', 'second.ogg'):
     os.remove(path('ogg/' + name))
 
@@ -263,38 +280,38 @@ truncate('aiff/pcm16.aiff', 'hostile/truncated.aiff', 0.6)
 truncate('flac/cd.flac', 'hostile/truncated.flac', 0.6)
 truncate('mp3/mpeg1_cbr.mp3', 'hostile/truncated.mp3', 0.6)
 truncate('ogg/stereo.ogg', 'hostile/truncated.ogg', 0.6)
-readable('hostile/truncated.wav', 0, 16, reference='s32')
-readable('hostile/truncated.aiff', 1, 16, reference='s32')
-readable('hostile/truncated.flac', 2, 16, tolerance=4608, reference='s32')
-readable('hostile/truncated.mp3', 3, 32, frames=mp3_frames('hostile/truncated.mp3', 1152))
-readable('hostile/truncated.ogg', 4, 16, tolerance=2048)
+readable('hostile/truncated.wav', WAV, 16, reference='s32')
+readable('hostile/truncated.aiff', AIFF, 16, reference='s32')
+readable('hostile/truncated.flac', FLAC, 16, tolerance=4608, reference='s32')
+readable('hostile/truncated.mp3', MP3, 32, frames=mp3_frames('hostile/truncated.mp3', 1152))   # its Info frame counts more
+readable('hostile/truncated.ogg', OGG, 16, tolerance=2048)
 
 # Headers declaring far more audio than the file holds.
 pcm = bytes(noise(4000))
 write('hostile/wav_sizes_ffffffff.wav', b'RIFF\xff\xff\xff\xffWAVE' + fmt() + b'data\xff\xff\xff\xff' + pcm)
-readable('hostile/wav_sizes_ffffffff.wav', 0, 16, frames=1000, reference='s32')
+readable('hostile/wav_sizes_ffffffff.wav', WAV, 16, frames=1000, reference='s32')
 write('hostile/aiff_huge_frame_count.aiff', aiff(frames=1000).replace(struct.pack('>hIh', 2, 1000, 16), struct.pack('>hIh', 2, 0x7fffffff, 16)))
-readable('hostile/aiff_huge_frame_count.aiff', 1, 16, frames=1000, reference='s32')
+readable('hostile/aiff_huge_frame_count.aiff', AIFF, 16, frames=1000, reference='s32')
 flac = bytearray(read('flac/cd.flac'))
 flac[4 + 4 + 13] = (flac[4 + 4 + 13] & 0xf0) | 0x0f    # STREAMINFO total samples: 36 bits, the top nibble first
 flac[4 + 4 + 14:4 + 4 + 18] = b'\xff\xff\xff\xff'
 write('hostile/flac_huge_total.flac', bytes(flac))
-readable('hostile/flac_huge_total.flac', 2, 16, frames=44100, reference='s32')
+readable('hostile/flac_huge_total.flac', FLAC, 16, frames=44100, reference='s32')
 ogg = bytearray(read('ogg/stereo.ogg'))
 last_page = ogg.rfind(b'OggS')
 ogg[last_page + 6:last_page + 14] = struct.pack('<q', 0x7fffffff)   # a last granule position of half a day
 ogg[last_page + 22:last_page + 26] = struct.pack('<I', ogg_crc(ogg[last_page:]))
 write('hostile/ogg_huge_granule.ogg', bytes(ogg))
-readable('hostile/ogg_huge_granule.ogg', 4, 16, frames=stereo_ogg_frames, tolerance=2048)
+readable('hostile/ogg_huge_granule.ogg', OGG, 16, frames=stereo_ogg_frames, tolerance=2048)
 ogg[last_page + 6:last_page + 14] = struct.pack('<q', 1 << 40)     # which JUCE's reader takes as a length of 0
 ogg[last_page + 22:last_page + 26] = struct.pack('<I', ogg_crc(ogg[last_page:]))
 write('hostile/ogg_granule_wraps.ogg', bytes(ogg))
-unreadable('hostile/ogg_granule_wraps.ogg', 4)
+unreadable('hostile/ogg_granule_wraps.ogg', OGG)
 mp3 = bytearray(read('mp3/mpeg1_vbr.mp3'))
 xing = mp3.find(b'Xing')
 mp3[xing + 8:xing + 12] = struct.pack('>I', 10 ** 9)             # a Xing frame count of years
 write('hostile/mp3_huge_xing.mp3', bytes(mp3))
-readable('hostile/mp3_huge_xing.mp3', 3, 32, frames=mp3_frames('mp3/mpeg1_vbr.mp3', 1152))
+readable('hostile/mp3_huge_xing.mp3', MP3, 32, frames=mp3_frames('mp3/mpeg1_vbr.mp3', 1152))   # not believed: every frame whole
 
 # A damaged frame header (bit rate index 15) after ten frames: the sound ends there
 # (a header not valid but otherwise like the first once kept the screen looping).
@@ -304,12 +321,12 @@ for _ in range(10):
     frame += 144 * 128000 // 44100 + ((mp3[frame + 2] >> 1) & 1)
 mp3[frame + 2] |= 0xf0
 write('hostile/mp3_damaged_frame.mp3', bytes(mp3))
-readable('hostile/mp3_damaged_frame.mp3', 3, 32, frames=10 * 1152)
+readable('hostile/mp3_damaged_frame.mp3', MP3, 32, frames=10 * 1152)
 
 # Crashes, hangs and memory in JUCE's readers.
 write('hostile/aiff_0_bits.aiff', aiff(bits=0, data=noise(4000)))
 write('hostile/wav_adtl_past_end.wav', wav([fmt(), chunk(b'data', pcm), b'LIST' + struct.pack('<I', 100000) + b'adtl' + b'labl' + struct.pack('<I', 20)], riff_size=200000))
-readable('hostile/wav_adtl_past_end.wav', 0, 16, frames=1000, reference='s32')
+readable('hostile/wav_adtl_past_end.wav', WAV, 16, frames=1000, reference='s32')
 write('hostile/wav_adtl_label_out_of_list.wav', wav([fmt(), chunk(b'LIST', b'adtl' + b'labl' + struct.pack('<I', 0x7fffff00) + b'\0' * 8), chunk(b'data', pcm)]))
 write('hostile/wav_adtl_short_label.wav', wav([fmt(), chunk(b'LIST', b'adtl' + b'labl' + struct.pack('<I', 2) + b'ab'), chunk(b'data', pcm)]))
 write('hostile/wav_65535_channels.wav', wav([fmt(channels=65535, bits=16, block_align=65535 * 2 & 0xffff), chunk(b'data', pcm)]))
@@ -319,13 +336,15 @@ smpl_billions = struct.pack('<9I', 0, 0, 0, 60, 0, 0, 0, 4000000000, 0)
 write('hostile/wav_smpl_billions.wav', wav([fmt(), b'smpl' + struct.pack('<I', 4000000000) + smpl_billions, chunk(b'data', pcm)]))
 write('hostile/wav_cue_billions.wav', wav([fmt(), b'cue ' + struct.pack('<I', 4000000000) + struct.pack('<I', 4000000000), chunk(b'data', pcm)]))
 write('hostile/wav_smpl_count_only.wav', wav([fmt(), chunk(b'smpl', smpl_billions), chunk(b'data', pcm)]))
-readable('hostile/wav_smpl_count_only.wav', 0, 16, frames=1000, reference='s32')
+readable('hostile/wav_smpl_count_only.wav', WAV, 16, frames=1000, reference='s32')
 write('hostile/wav_chunk_gigabytes.wav', wav([fmt(), b'bext' + struct.pack('<I', 3000000000) + b'\0' * 64, chunk(b'data', pcm)]))
 write('hostile/wav_12_bits.wav', wav([fmt(bits=12, block_align=4), chunk(b'data', pcm)]))
 write('hostile/wav_20_bits.wav', wav([fmt(bits=20, block_align=6), chunk(b'data', noise(6000))]))
+readable('hostile/wav_12_bits.wav', 0, 12, reference='s32')   # the bits below the depth are kept, as other decoders keep them
+readable('hostile/wav_20_bits.wav', 0, 20, reference='s32')
 for name in ('aiff_0_bits.aiff', 'wav_adtl_label_out_of_list.wav', 'wav_adtl_short_label.wav', 'wav_65535_channels.wav',
              'wav_wide_frame.wav', 'aiff_wide_frame.aiff', 'wav_smpl_billions.wav', 'wav_cue_billions.wav',
-             'wav_chunk_gigabytes.wav', 'wav_12_bits.wav', 'wav_20_bits.wav'):
+             'wav_chunk_gigabytes.wav'):
     unreadable('hostile/' + name, 1 if name.endswith('.aiff') else 0)
 
 tone('hostile/source_4ch.wav', seconds=0.5, channels=4, options=('-b', '16'))
@@ -335,15 +354,293 @@ write('hostile/ogg_chain_fewer_channels.ogg', read('hostile/4ch.ogg') + read('og
 write('hostile/ogg_chain_rate_change.ogg', read('ogg/stereo.ogg') + read('hostile/22k.ogg'))
 for name in ('source_4ch.wav', '4ch.ogg', '22k.ogg'):
     os.remove(path('hostile/' + name))
-unreadable('hostile/ogg_chain_fewer_channels.ogg', 4)
-unreadable('hostile/ogg_chain_rate_change.ogg', 4)
+write('hostile/ogg_chain_last_link_headers_cut.ogg', read('ogg/stereo.ogg') + read('ogg/mono.ogg')[:58])   # its first page only
+unreadable('hostile/ogg_chain_last_link_headers_cut.ogg', OGG)
+unreadable('hostile/ogg_chain_fewer_channels.ogg', OGG)
+unreadable('hostile/ogg_chain_rate_change.ogg', OGG)
 run('ffmpeg', '-v', 'error', '-i', path('wav/pcm16.wav'), '-c:a', 'libopus', path('hostile/opus.ogg'))
-unreadable('hostile/opus.ogg', 4)
+unreadable('hostile/opus.ogg', OGG)
+
+#==============================================================================
+# WAV and AIFF codings the framework cannot read, which the application decodes
+# itself: each mono and stereo at two rates, then cut short, damaged, and with
+# odd channel counts. The reference decoder is the one that follows the codec's
+# own reference: sox for IMA ADPCM (the IMA's shifts and additions; ffmpeg
+# multiplies), ffmpeg for the others (Microsoft's integer division for MS ADPCM,
+# where sox shifts; sox reads no AIFF-C G.711 and no 20 bits in 24).
+def chunk_body(data, chunk_id, big_endian=False):
+    """The position and length of the body of a file's first chunk of that id."""
+    pos = 12
+    while pos + 8 <= len(data):
+        length = struct.unpack('>I' if big_endian else '<I', data[pos + 4:pos + 8])[0]
+        if data[pos:pos + 4] == chunk_id:
+            return pos + 8, length
+        pos += 8 + length + (length & 1)
+    raise ValueError(chunk_id)
+
+
+def patched(source, name, chunk_id, offset, layout, value, big_endian=False):
+    """A copy of source with a field of a chunk's body changed."""
+    data = bytearray(read(source))
+    body, _ = chunk_body(data, chunk_id, big_endian)
+    data[body + offset:body + offset + struct.calcsize(layout)] = struct.pack(layout, value)
+    write(name, bytes(data))
+
+
+def narrowed(source, name, bits):
+    """A copy of a PCM file declaring fewer bits than its containers hold, the bits below cleared."""
+    big_endian = name.endswith('.aiff')
+    data = bytearray(read(source))
+    body, length = chunk_body(data, b'SSND' if big_endian else b'data', big_endian)
+    width = (bits + 7) // 8
+    first = body + 8 + width - 1 if big_endian else body
+    for low in range(first, body + length, width):
+        data[low] &= (0xff << (8 * width - bits)) & 0xff
+    write(name, bytes(data))
+    if big_endian:
+        patched(name, name, b'COMM', 6, '>H', bits, True)
+    elif read(name)[20:22] == b'\xfe\xff':
+        patched(name, name, b'fmt ', 18, '<H', bits)            # the valid bits of an extensible format
+    else:
+        patched(name, name, b'fmt ', 14, '<H', bits)
+
+
+def plain_pcm(source, name):
+    """A copy of a 24-bit WAV with the plain PCM format chunk (sox writes the extensible one)."""
+    data = read(source)
+    channels, rate = struct.unpack('<HI', data[22:28])
+    body, length = chunk_body(data, b'data')
+    write(name, wav([fmt(channels, rate, 24), chunk(b'data', data[body:body + length])]))
+
+
+def data_before_format(source, name):
+    data = read(source)
+    fmt_body, fmt_length = chunk_body(data, b'fmt ')
+    data_body, data_length = chunk_body(data, b'data')
+    write(name, wav([data[data_body - 8:data_body + data_length], data[fmt_body - 8:fmt_body + fmt_length]]))
+
+
+def fact_frames(name):
+    data = read(name)
+    body, _ = chunk_body(data, b'fact')
+    return struct.unpack('<I', data[body:body + 4])[0]
+
+
+def adpcm_channels(sources, name, layout):
+    """An IMA or MS ADPCM file of several channels, made of mono ones of the same layout. Block by block:
+    IMA, each channel's header, then 4 bytes of each channel in turn; MS, each field of the header
+    channel by channel, then the channels' nibbles in turn."""
+    monos = [read(source) for source in sources]
+    channels = len(monos)
+    fmt_body, fmt_length = chunk_body(monos[0], b'fmt ')
+    new_format = bytearray(monos[0][fmt_body:fmt_body + fmt_length])
+    rate, _, block, _, _, frames_per_block = struct.unpack('<IIHHHH', new_format[4:20])
+    datas = [m[b:b + n] for m, (b, n) in ((m, chunk_body(m, b'data')) for m in monos)]
+    out = bytearray()
+    for start in range(0, len(datas[0]) // block * block, block):
+        blocks = [d[start:start + block] for d in datas]
+        if layout == 'ima':
+            for group in range(0, block, 4):
+                for b in blocks:
+                    out += b[group:group + 4]
+            continue
+        for field, size in ((0, 1), (1, 2), (3, 2), (5, 2)):
+            for b in blocks:
+                out += b[field:field + size]
+        codes = [[(byte >> shift) & 15 for byte in b[7:] for shift in (4, 0)] for b in blocks]
+        sequence = [codes[c][i] for i in range(frames_per_block - 2) for c in range(channels)] + [0]
+        out += bytes(sequence[i] << 4 | sequence[i + 1] for i in range(0, len(sequence) - 1, 2))
+    new_block = len(out) // (len(datas[0]) // block)
+    new_format[2:4] = struct.pack('<H', channels)
+    new_format[8:14] = struct.pack('<IH', rate * new_block // frames_per_block, new_block)
+    write(name, wav([chunk(b'fmt ', bytes(new_format)), chunk(b'fact', struct.pack('<I', fact_frames(sources[0]))),
+                     chunk(b'data', bytes(out))]))
+
+
+def interleaved_reference(sources, name, decoder):
+    """The references of mono files, interleaved: what a file of their channels must read as."""
+    channels = [decoded(source, 's32le', decoder) for source in sources]
+    with open(path(name) + '.ref', 'wb') as f:
+        for frame in range(min(len(c) for c in channels) // 4):
+            for samples in channels:
+                f.write(samples[4 * frame:4 * frame + 4])
+
+
+def make_coded(folder, channels, rate):
+    """Every coding of one channel count and rate: file name, type, depth listed, reference, decoder."""
+    made = []
+
+    def name(kind, extension='wav'):
+        return '%s/%s_%dch_%dk.%s' % (folder, kind, channels, rate // 1000, extension)
+
+    sources = {bits: name('source%d' % bits) for bits in (16, 24)}
+    for bits, source in sources.items():
+        tone(source, seconds=0.3, rate=rate, channels=channels, options=('-b', str(bits)))
+    tone(name('mulaw'), seconds=0.3, rate=rate, channels=channels, options=('-e', 'u-law'))
+    tone(name('alaw'), seconds=0.3, rate=rate, channels=channels, options=('-e', 'a-law'))
+    tone(name('ima_adpcm'), seconds=0.3, rate=rate, channels=channels, options=('-e', 'ima-adpcm'))
+    ffmpeg(sources[16], name('ms_adpcm'), '-c:a', 'adpcm_ms')
+    narrowed(sources[16], name('pcm12'), 12)
+    plain_pcm(sources[24], name('pcm20'))
+    narrowed(name('pcm20'), name('pcm20'), 20)
+    narrowed(sources[24], name('pcm20_extensible'), 20)
+    data_before_format(sources[16], name('data_before_format'))
+    run('sox', path(sources[16]), path(name('source16', 'aiff')))
+    run('sox', path(sources[24]), path(name('source24', 'aiff')))
+    narrowed(name('source16', 'aiff'), name('pcm12', 'aiff'), 12)
+    narrowed(name('source24', 'aiff'), name('pcm20', 'aiff'), 20)
+    for codec, kind in (('pcm_mulaw', 'ulaw'), ('pcm_alaw', 'alaw'), ('pcm_f64be', 'fl64')):
+        ffmpeg(sources[24], name(kind, 'aiff'), '-c:a', codec)
+    for kind in ('ulaw', 'alaw'):
+        data = read(name(kind, 'aiff'))
+        write(name(kind.upper(), 'aiff'), data.replace(kind.encode(), kind.upper().encode(), 1))
+    for source in list(sources.values()) + [name('source16', 'aiff'), name('source24', 'aiff')]:
+        os.remove(path(source))
+
+    for kind, bits in (('mulaw', 16), ('alaw', 16), ('ima_adpcm', 16), ('ms_adpcm', 16), ('pcm12', 12), ('pcm20', 20),
+                       ('pcm20_extensible', 20), ('data_before_format', 16)):
+        made.append((name(kind), 0, bits, 's32', 'sox' if kind == 'ima_adpcm' else 'ffmpeg'))
+    for kind, bits in (('pcm12', 12), ('pcm20', 20), ('ulaw', 16), ('ULAW', 16), ('alaw', 16), ('ALAW', 16), ('fl64', 64)):
+        made.append((name(kind, 'aiff'), 1, bits, 'f32' if kind == 'fl64' else 's32', 'ffmpeg'))
+    return made
+
+
+for channels in (1, 2):
+    for rate in (8000, 48000):
+        for file_name, type_code, bits, reference, decoder in make_coded('coded', channels, rate):
+            adpcm = 'adpcm' in file_name
+            readable(file_name, type_code, bits, reference=reference, decoder=decoder,
+                     frames=fact_frames(file_name) if adpcm else None)
+
+
+def coded(kind, extension='wav'):
+    return 'coded/%s_2ch_48k.%s' % (kind, extension)
+
+
+def hostile(kind, extension='wav'):
+    return 'hostile/coded_%s.%s' % (kind, extension)
+
+
+def block_align(data):
+    body, _ = chunk_body(data, b'fmt ')
+    return struct.unpack('<H', data[body + 12:body + 14])[0]
+
+
+def truncated_within_a_block(source, name, block=None):
+    """Cut short in the middle of the block (a WAV's block align, or an AIFF's frame) that holds 60 % of the sound."""
+    data = read(source)
+    big_endian = name.endswith('.aiff')
+    body, length = chunk_body(data, b'SSND' if big_endian else b'data', big_endian)
+    block = block or block_align(data)
+    write(name, data[:body + int(length * 0.6) // block * block + block // 2 + 1])
+
+
+# Cut short: read up to the last whole frame, or the last whole group of an ADPCM block.
+for kind, bits, decoder in (('mulaw', 16, 'ffmpeg'), ('alaw', 16, 'ffmpeg'), ('ima_adpcm', 16, 'sox'),
+                            ('ms_adpcm', 16, 'ffmpeg'), ('pcm12', 12, 'ffmpeg'), ('pcm20', 20, 'ffmpeg')):
+    truncated_within_a_block(coded(kind), hostile(kind + '_truncated'))
+    readable(hostile(kind + '_truncated'), 0, bits, reference='s32', decoder=decoder)
+for kind, block, bits, reference in (('ulaw', 2, 16, 's32'), ('fl64', 16, 64, 'f32'), ('pcm20', 6, 20, 's32')):
+    truncated_within_a_block(coded(kind, 'aiff'), hostile(kind + '_truncated', 'aiff'), block)
+    readable(hostile(kind + '_truncated', 'aiff'), 1, bits, reference=reference)
+truncate(coded('data_before_format'), hostile('data_before_format_truncated'), 0.6)
+unreadable(hostile('data_before_format_truncated'), 0)
+
+# Damaged blocks inside a file read as sox reads them: a step index or a predictor out of its table as 0.
+data = bytearray(read(coded('ima_adpcm')))
+body, _ = chunk_body(data, b'data')
+data[body + 2 * block_align(data) + 2] = 100
+write(hostile('ima_adpcm_step_index'), bytes(data))
+readable(hostile('ima_adpcm_step_index'), 0, 16, reference='s32', decoder='sox', frames=fact_frames(coded('ima_adpcm')))
+data = bytearray(read(coded('ms_adpcm')))
+body, _ = chunk_body(data, b'data')
+data[body + 2 * block_align(data) + 1] = 9
+write(hostile('ms_adpcm_predictor'), bytes(data))
+data[body + 2 * block_align(data) + 1] = 0
+write('coded/repaired.wav', bytes(data))
+readable(hostile('ms_adpcm_predictor'), 0, 16, reference='s32', reference_of='coded/repaired.wav',
+         frames=fact_frames(coded('ms_adpcm')))
+os.remove(path('coded/repaired.wav'))
+
+# A fact chunk outside the last block is not the length.
+patched(coded('ima_adpcm'), hostile('ima_adpcm_fact_lies'), b'fact', 0, '<I', 1)
+readable(hostile('ima_adpcm_fact_lies'), 0, 16, reference='s32', decoder='sox')
+
+# A depth declared far below its container's, 12 bits in 24: the samples are the containers' (ffmpeg
+# takes the declared depth for the container's).
+patched('coded/pcm20_extensible_2ch_8k.wav', hostile('extensible_12_in_24'), b'fmt ', 18, '<H', 12)
+readable(hostile('extensible_12_in_24'), 0, 12, reference='s32', reference_of='coded/pcm20_extensible_2ch_8k.wav')
+
+# Headers that lie about the layout: refused.
+for source, name, chunk_id, offset, layout, value in (
+        (coded('mulaw'), 'mulaw_block_align', b'fmt ', 12, '<H', 3),
+        (coded('alaw'), 'alaw_16_bits', b'fmt ', 14, '<H', 16),
+        (coded('ima_adpcm'), 'ima_adpcm_block_below_header', b'fmt ', 12, '<H', 7),
+        (coded('ima_adpcm'), 'ima_adpcm_frames_past_block', b'fmt ', 18, '<H', 2042),
+        (coded('ima_adpcm'), 'ima_adpcm_3_bits', b'fmt ', 14, '<H', 3),
+        (coded('ms_adpcm'), 'ms_adpcm_6_coefficients', b'fmt ', 20, '<H', 6),
+        (coded('ms_adpcm'), 'ms_adpcm_coefficients_past_chunk', b'fmt ', 20, '<H', 200),
+        (coded('ms_adpcm'), 'ms_adpcm_frames_past_block', b'fmt ', 18, '<H', 2000),
+        (coded('pcm12'), 'pcm20_in_16', b'fmt ', 14, '<H', 20),
+        (coded('pcm20_extensible'), 'extensible_ima_adpcm', b'fmt ', 24, '<H', 0x11)):
+    patched(source, hostile(name), chunk_id, offset, layout, value)
+    unreadable(hostile(name), 0)
+for source, name, offset, layout, value in (
+        (coded('ulaw', 'aiff'), 'ulaw_24_bits', 6, '>H', 24),
+        (coded('fl64', 'aiff'), 'fl64_32_bits', 6, '>H', 32),
+        (coded('fl64', 'aiff'), 'fl64_65_channels', 0, '>H', 65),
+        (coded('pcm20', 'aiff'), 'pcm_33_bits', 6, '>H', 33)):
+    patched(source, hostile(name, 'aiff'), b'COMM', offset, layout, value, True)
+    unreadable(hostile(name, 'aiff'), 1)
+data = read(coded('ms_adpcm'))
+fmt_body, fmt_length = chunk_body(data, b'fmt ')
+write(hostile('ms_adpcm_data_below_header'), wav([chunk(b'fmt ', data[fmt_body:fmt_body + fmt_length]), chunk(b'data', b'\1' * 13)]))
+write(hostile('no_format_after_data'), wav([chunk(b'data', pcm), chunk(b'LIST', b'INFO')]))
+for name in ('ms_adpcm_data_below_header', 'no_format_after_data'):
+    unreadable(hostile(name), 0)
+
+# Odd channel counts, up to the most the screening takes (sox codes ADPCM of up to 16 channels; more are
+# made of mono files, cycling through a few).
+for channels, rate in ((3, 8000), (5, 22050)):
+    tone('coded/source.wav', seconds=0.1, rate=rate, channels=channels, options=('-b', '16'))
+    for encoding in ('ima-adpcm', 'u-law'):
+        name = 'coded/%s_%dch.wav' % (encoding, channels)
+        run('sox', path('coded/source.wav'), '-e', encoding, path(name))
+        readable(name, 0, 16, reference='s32', decoder='sox', frames=fact_frames(name) if encoding == 'ima-adpcm' else None,
+                 channels_and_rate=(channels, rate))
+    os.remove(path('coded/source.wav'))
+monos = []
+for channel in range(7):
+    monos.append('coded/mono%d.wav' % channel)
+    tone('coded/source.wav', seconds=0.3, rate=8000, channels=1, options=('-b', '16'))
+    run('sox', path('coded/source.wav'), '-e', 'ima-adpcm', path(monos[-1]))
+    ffmpeg('coded/source.wav', monos[-1] + '.ms.wav', '-c:a', 'adpcm_ms')
+    os.remove(path('coded/source.wav'))
+for name, layout, sources, decoder in (('coded/ima_adpcm_64ch.wav', 'ima', [monos[c % 7] for c in range(64)], 'sox'),
+                                       ('coded/ms_adpcm_3ch.wav', 'ms', [m + '.ms.wav' for m in monos[:3]], 'ffmpeg')):
+    adpcm_channels(sources, name, layout)
+    readable(name, 0, 16, frames=fact_frames(sources[0]), reference='s32', decoder=decoder, reference_of=sources[0],
+             channels_and_rate=(len(sources), 8000))
+    interleaved_reference(sources, name, decoder)   # in place of the first mono's
+tone('coded/source.wav', seconds=0.1, rate=8000, channels=64, options=('-b', '16'))
+run('sox', path('coded/source.wav'), '-e', 'u-law', path('coded/mulaw_64ch.wav'))
+readable('coded/mulaw_64ch.wav', 0, 16, reference='s32', channels_and_rate=(64, 8000))
+os.remove(path('coded/source.wav'))
+patched(coded('ima_adpcm'), hostile('ima_adpcm_65ch'), b'fmt ', 2, '<H', 65)
+unreadable(hostile('ima_adpcm_65ch'), 0)
+
+# Every code of both G.711 laws.
+for law, tag in (('mulaw', 7), ('alaw', 6)):
+    write('coded/%s_every_code.wav' % law, wav([fmt(channels=1, rate=8000, bits=8, tag=tag), chunk(b'data', bytes(range(256)))]))
+    readable('coded/%s_every_code.wav' % law, 0, 16, reference='s32')
+for mono in monos:
+    os.remove(path(mono))
+    os.remove(path(mono + '.ms.wav'))
 
 # Garbage and mislabelled files, for every type.
 write('hostile/random.bin', noise(20000))
 write('hostile/empty.bin', b'')
-for type_code, extension in enumerate(('wav', 'aiff', 'flac', 'mp3', 'ogg')):
+for type_code, extension in ((WAV, 'wav'), (AIFF, 'aiff'), (FLAC, 'flac'), (MP3, 'mp3'), (OGG, 'ogg')):
     for source in ('random.bin', 'empty.bin'):
         name = 'hostile/' + source.replace('.bin', '.' + extension)
         shutil.copy(path('hostile/' + source), path(name))
@@ -353,13 +650,13 @@ for source in ('random.bin', 'empty.bin'):
 shutil.copy(path('wav/pcm16.wav'), path('hostile/wav_named.mp3'))
 shutil.copy(path('flac/cd.flac'), path('hostile/flac_named.ogg'))
 shutil.copy(path('mp3/mpeg1_cbr.mp3'), path('hostile/mp3_named.wav'))
-unreadable('hostile/wav_named.mp3', 3)
-unreadable('hostile/flac_named.ogg', 4)
-unreadable('hostile/mp3_named.wav', 0)
+unreadable('hostile/wav_named.mp3', MP3)
+unreadable('hostile/flac_named.ogg', OGG)
+unreadable('hostile/mp3_named.wav', WAV)
 os.mkdir(path('hostile/folder.wav'))
-unreadable('hostile/folder.wav', 0)
+unreadable('hostile/folder.wav', WAV)
 os.mkfifo(path('hostile/fifo.wav'))
-unreadable('hostile/fifo.wav', 0)
+unreadable('hostile/fifo.wav', WAV)
 
 with open(path('manifest.json'), 'w') as f:
     json.dump(entries, f, indent=1)

@@ -1,34 +1,49 @@
+#include "support/MouseInput.h"
 #include "support/TestSupport.h"
 
 namespace
 {
-    struct ColourSetting
+    // Paints into a transparent image of the given size.
+    juce::Image paintImage (int width, int height, const std::function<void (juce::Graphics&)>& paint)
     {
-        int id;
-        juce::uint32 argb;
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        paint (g);
+        return image;
+    }
+
+    // The largest difference of one channel: a translucent colour painted on a
+    // transparent image comes back a little rounded.
+    int distance (juce::Colour a, juce::Colour b)
+    {
+        return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                           std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+    }
+
+    // The colour of the area's pixel nearest to target: where thin text is most
+    // fully covered by its colour.
+    juce::Colour nearestIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour target)
+    {
+        auto nearest = image.getPixelAt (area.getX(), area.getY());
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (distance (image.getPixelAt (x, y), target) < distance (nearest, target))
+                    nearest = image.getPixelAt (x, y);
+
+        return nearest;
+    }
+
+    /** A bubble with nothing inside, for the look and feel to draw. */
+    struct EmptyBubble : public juce::BubbleComponent
+    {
+        void getContentSize (int& w, int& h) override { w = h = 0; }
+        void paintContent (juce::Graphics&, int, int) override {}
     };
 
-    const ColourSetting colourTable[] = {
-        { juce::PopupMenu::backgroundColourId,        0xF0AAAAAA },
-        { juce::PopupMenu::textColourId,              0xFF000000 },
-        { juce::TooltipWindow::backgroundColourId,    0xF0AAAAAA },
-        { juce::TooltipWindow::textColourId,          0xFF000000 },
-        { juce::BubbleComponent::backgroundColourId,  0xF0AAAAAA },
-        { juce::BubbleComponent::outlineColourId,     0xFF000000 },
-        { juce::TextEditor::backgroundColourId,       0xFF222222 },
-        { juce::TextEditor::outlineColourId,          0xFF222222 },
-        { juce::TextEditor::focusedOutlineColourId,   0xFF616161 },
-        { juce::TextEditor::textColourId,             0xFFFFFFFF },
-        { juce::CaretComponent::caretColourId,        0xFFFFFFFF },
-        { juce::TextButton::buttonColourId,           0xFF222222 },
-        { juce::TextButton::buttonOnColourId,         0xFF616161 },
-        { juce::TextButton::textColourOffId,          0xFFFFFFFF },
-        { juce::ListBox::backgroundColourId,          0xFF222222 },
-        { juce::ComboBox::backgroundColourId,         0xFF222222 },
-        { juce::ComboBox::outlineColourId,            0xF0AAAAAA },
-        { juce::ScrollBar::thumbColourId,             0xFF616161 },
-        { juce::TooltipWindow::outlineColourId,       0x00000000 },
-    };
+    const auto menuBG = qen::QENColours::menuBG;
+    const auto darkGrey = qen::QENColours::darkGrey;
+    const auto lightGrey = juce::Colour (0xFF616161);
 
     struct TooltipCase
     {
@@ -38,12 +53,105 @@ namespace
     };
 }
 
-TEST (LookAndFeel, ColourTable)
+// The colours of the widgets the application shows: its popup menus, its
+// tooltips, and its table's ground and scroll bar.
+TEST (LookAndFeel, MenusTooltipsAndTheTableShowTheirColours)
 {
     qen::QENLaF laf;
 
-    for (const auto& setting : colourTable)
-        EXPECT_EQ (laf.findColour (setting.id).getARGB(), setting.argb) << juce::String::toHexString (setting.id);
+    const auto menu = paintImage (120, 40, [&] (juce::Graphics& g) { laf.drawPopupMenuBackground (g, 120, 40); });
+    EXPECT_LE (distance (menu.getPixelAt (60, 20), menuBG), 2) << "menu ground";
+
+    const auto item = paintImage (120, 24, [&] (juce::Graphics& g)
+    {
+        g.fillAll (menuBG);
+        laf.drawPopupMenuItem (g, { 0, 0, 120, 24 }, false, true, false, false, false, "16 bit WAV", {}, nullptr, nullptr);
+    });
+    EXPECT_LE (distance (nearestIn (item, { 0, 0, 120, 24 }, juce::Colours::black), juce::Colours::black), 40) << "menu text";
+
+    const auto tip = paintImage (80, 24, [&] (juce::Graphics& g) { laf.drawTooltip (g, "A tip", 80, 24); });
+    EXPECT_LE (distance (tip.getPixelAt (4, 12), menuBG), 2) << "tooltip ground";
+    EXPECT_LE (distance (tip.getPixelAt (40, 0), menuBG), 2) << "a tooltip has no outline";
+    EXPECT_LE (distance (nearestIn (tip, { 0, 0, 80, 24 }, juce::Colours::black), juce::Colours::black), 40) << "tooltip text";
+
+    // A list ground below its rows, and the thumb of a scroll bar a fifth of its range long.
+    juce::ListBox list;
+    list.setLookAndFeel (&laf);
+    list.setSize (100, 100);
+    EXPECT_EQ (qentest::render (list).getPixelAt (50, 50), darkGrey) << "list ground";
+
+    juce::ScrollBar bar (true);
+    bar.setLookAndFeel (&laf);
+    bar.setSize (12, 200);
+    bar.setRangeLimits (0.0, 100.0);
+    bar.setCurrentRange (0.0, 20.0);
+    EXPECT_EQ (qentest::render (bar).getPixelAt (6, 20), lightGrey) << "scroll bar thumb";
+}
+
+// The colours of the framework's other widgets, should the application show them.
+TEST (LookAndFeel, OtherWidgetsShowTheirColours)
+{
+    qen::QENLaF laf;
+
+    juce::TextEditor editor;
+    editor.setLookAndFeel (&laf);
+    editor.setSize (120, 24);
+    editor.setText ("Text");
+    const auto editorImage = qentest::render (editor);
+    EXPECT_EQ (editorImage.getPixelAt (110, 12), darkGrey) << "editor ground";
+    EXPECT_LE (distance (nearestIn (editorImage, { 0, 0, 60, 24 }, juce::Colours::white), juce::Colours::white), 40) << "editor text";
+
+    juce::TextButton off ("OK"), on ("OK");
+    on.setToggleState (true, juce::dontSendNotification);
+
+    for (auto* button : { &off, &on })
+    {
+        button->setLookAndFeel (&laf);
+        button->setSize (80, 30);
+    }
+
+    const auto offImage = qentest::render (off), onImage = qentest::render (on);
+    // The top of the gradient from the button's colour darkened.
+    EXPECT_LE (distance (offImage.getPixelAt (40, 1), darkGrey.darker (0.4f)), 3) << "button";
+    EXPECT_LE (distance (onImage.getPixelAt (40, 1), lightGrey.darker (0.4f)), 3) << "button on";
+    EXPECT_LE (distance (nearestIn (offImage, { 20, 5, 40, 20 }, juce::Colours::white), juce::Colours::white), 40) << "button text";
+
+    juce::ComboBox box;
+    box.setLookAndFeel (&laf);
+    box.setSize (120, 24);
+    const auto boxImage = qentest::render (box);
+    EXPECT_EQ (boxImage.getPixelAt (20, 12), darkGrey) << "combo box ground";
+    // The translucent outline over the ground.
+    EXPECT_LE (distance (boxImage.getPixelAt (20, 0), darkGrey.overlaidWith (menuBG)), 2) << "combo box outline";
+
+    EmptyBubble bubble;
+    bubble.setLookAndFeel (&laf);
+    const auto bubbleImage = paintImage (100, 60, [&] (juce::Graphics& g)
+    {
+        laf.drawBubble (g, bubble, { 50.0f, 55.0f }, { 10.0f, 10.0f, 80.0f, 30.0f });
+    });
+    EXPECT_LE (distance (bubbleImage.getPixelAt (50, 25), menuBG), 2) << "bubble ground";
+    EXPECT_EQ (bubbleImage.getPixelAt (50, 10), juce::Colours::black) << "bubble outline";
+}
+
+// An editor with the keyboard focus: its outline, and its caret where no text is.
+TEST (LookAndFeel, AFocusedEditorShowsItsOutlineAndCaret)
+{
+    qen::QENLaF laf;
+    juce::TextEditor editor;
+    editor.setLookAndFeel (&laf);
+    editor.setSize (120, 24);
+    qentest::showOnDesktop (editor, { 100, 100 });
+    editor.grabKeyboardFocus();
+    ASSERT_TRUE (qentest::pumpUntil ([&editor] { return editor.hasKeyboardFocus (true); }, 2000));
+
+    EXPECT_EQ (qentest::render (editor).getPixelAt (60, 0), lightGrey) << "focused outline";
+
+    // The caret blinks: it shows within one of its periods.
+    EXPECT_TRUE (qentest::pumpUntil ([&editor]
+    {
+        return distance (nearestIn (qentest::render (editor), { 1, 2, 20, 20 }, juce::Colours::white), juce::Colours::white) <= 40;
+    }, 2000)) << "caret";
 }
 
 TEST (LookAndFeel, DefaultFontIsSpartanRegularWhileInstalled)

@@ -1,43 +1,73 @@
 #include "support/TestSupport.h"
 
+#include "controls/CancelButton.h"
+#include "controls/ConvertOverlay.h"
+#include "controls/GoButton.h"
+#include "controls/PercentDone.h"
+#include "files/FilesList.h"
+
 namespace
 {
-    struct DerivedColour
+    juce::Image renderAt (juce::Component& component, int width, int height)
     {
-        juce::Colour base;
-        bool brighter;
-        juce::uint32 expected;
-    };
-
-    // Darker divides each channel by 1.4, brighter moves it 1/1.4 of the way to 255.
-    const DerivedColour derivedColours[] = {
-        { qen::QENColours::confirm,  false, 0xFF089019 },
-        { qen::QENColours::confirm,  true,  0xFF51D961 },
-        { qen::QENColours::cancel,   false, 0xFF9E1111 },
-        { qen::QENColours::cancel,   true,  0xFFE75A5A },
-        { qen::QENColours::darkGrey, true,  0xFF616161 },
-        { qen::QENColours::menuBG,   false, 0xF0797979 },
-    };
-}
-
-TEST (StyleKit, PaletteValues)
-{
-    EXPECT_EQ (qen::QENColours::menuBG.getARGB(),          0xF0AAAAAAu);
-    EXPECT_EQ (qen::QENColours::darkGrey.getARGB(),        0xFF222222u);
-    EXPECT_EQ (qen::QENColours::buttonHighlight.getARGB(), 0xFF444444u);
-    EXPECT_EQ (qen::QENColours::confirm.getARGB(),         0xFF0CCA23u);
-    EXPECT_EQ (qen::QENColours::cancel.getARGB(),          0xFFDE1919u);
-    EXPECT_EQ (qen::QENColours::progressBG.getARGB(),      0xFF444444u);
-    EXPECT_EQ (qen::QENColours::progressFG.getARGB(),      0xFF1F95E8u);
-}
-
-TEST (StyleKit, DarkerAndBrighterByPointFour)
-{
-    for (const auto& c : derivedColours)
-    {
-        const auto derived = c.brighter ? c.base.brighter (0.4f) : c.base.darker (0.4f);
-        EXPECT_EQ (derived.getARGB(), c.expected) << c.base.toDisplayString (true) << (c.brighter ? " brighter" : " darker");
+        component.setSize (width, height);
+        return qentest::render (component);
     }
+}
+
+// Each colour of the palette where a control paints it plainly: the box of the
+// conversion overlay, a tooltip, the two parts of a progress ring.
+TEST (StyleKit, PaletteColoursShowInTheControls)
+{
+    ConvertOverlay overlay;
+    EXPECT_EQ (renderAt (overlay, 400, 600).getPixelAt (52, 300).getARGB(), 0xFF222222u) << "darkGrey";
+
+    qen::QENLaF laf;
+    juce::Image tip (juce::Image::ARGB, 80, 24, true);
+    {
+        juce::Graphics g (tip);
+        laf.drawTooltip (g, "A tip", 80, 24);
+    }
+    // Translucent on a transparent image, it comes back a little rounded.
+    const auto tipGround = tip.getPixelAt (4, 12);
+    EXPECT_EQ (tipGround.getAlpha(), 0xF0) << "menuBG";
+    EXPECT_NEAR (tipGround.getRed(), 0xAA, 2) << "menuBG";
+    EXPECT_EQ (tipGround.getRed(), tipGround.getGreen()) << "menuBG";
+    EXPECT_EQ (tipGround.getRed(), tipGround.getBlue()) << "menuBG";
+
+    PercentDone ring;
+    ring.progress = 0.5f;
+    const auto ringImage = renderAt (ring, 100, 100);
+    EXPECT_EQ (ringImage.getPixelAt (75, 50).getARGB(), 0xFF1F95E8u) << "progressFG, the arc's right half";
+    EXPECT_EQ (ringImage.getPixelAt (25, 50).getARGB(), 0xFF444444u) << "progressBG, the track's left half";
+}
+
+// Away from the pointer the buttons show their colours darkened by 0.4, and a
+// hovered table row its ground brightened by 0.4: each channel divided by 1.4,
+// or moved 1/1.4 of the way to 255.
+TEST (StyleKit, ControlsDarkenAndBrightenTheirColoursByPointFour)
+{
+    juce::SharedResourcePointer<FilesModel> filesModel;
+    filesModel->addFiles ({ "/nowhere/take.wav" });
+
+    GoButton goButton;
+    EXPECT_EQ (renderAt (goButton, 80, 30).getPixelAt (5, 5).getARGB(), 0xFF089019u) << "confirm darker";
+
+    CancelButton cancelButton;
+    EXPECT_EQ (renderAt (cancelButton, 80, 30).getPixelAt (5, 5).getARGB(), 0xFF9E1111u) << "cancel darker";
+
+    FilesListModel rows;
+    rows.hoveredRow = 0;
+    juce::Image row (juce::Image::ARGB, 100, 22, true);
+    {
+        juce::Graphics g (row);
+        rows.paintRowBackground (g, 0, 100, 22, false);
+    }
+    // Painted at the row grounds' opacity of 0.3, which leaves the colour a little rounded.
+    const auto ground = row.getPixelAt (50, 11);
+    EXPECT_NEAR (ground.getRed(), 0x61, 2) << "darkGrey brighter";
+    EXPECT_NEAR (ground.getGreen(), 0x61, 2) << "darkGrey brighter";
+    EXPECT_NEAR (ground.getBlue(), 0x61, 2) << "darkGrey brighter";
 }
 
 TEST (StyleKit, FourWeightsOfSpartanMBAtHeight14)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/SoundFiles.h"
 #include "support/TestSupport.h"
 
 #include "conversion/Converter.h"
@@ -7,36 +8,6 @@
 
 namespace qentest
 {
-
-/** Makes an audio file with sox; extraArguments go between the output options
-    and the file name (e.g. "-e floating-point"). MP3 and Ogg Vorbis sources are
-    encoded from a sox WAV by lame and oggenc.
-*/
-juce::File makeSource (const juce::File& file, juce::int64 frames, int rate, int channels, int bits,
-                       const juce::String& extraArguments = {});
-
-/** What an independent decoder (soxi) reports of a file. */
-struct AudioInfo
-{
-    juce::String type;
-    int channels = 0;
-    double rate = 0;
-    int bits = 0;
-    juce::int64 frames = -1;
-};
-
-AudioInfo probe (const juce::File& file);
-
-/** probe() for many files at once, in their order. */
-std::vector<AudioInfo> probe (const juce::Array<juce::File>& files);
-
-/** The first two channels of a file of numChannels decoded by sox to 32-bit
-    integers, interleaved; a mono file gives its channel twice.
-*/
-std::vector<int> decodeStereo (const juce::File& file, int numChannels = 2);
-
-/** The SHA-256 of every file below folder, by path relative to it. */
-std::map<juce::String, juce::String> hashFolder (const juce::File& folder);
 
 /** The shared file list model and engine, driven the way the application drives
     them: entries listed as the reading thread would list them, batches started

@@ -1,7 +1,5 @@
 #include "support/TestSupport.h"
 
-#include <cstdlib>
-
 namespace qentest
 {
 
@@ -31,51 +29,6 @@ juce::Image render (juce::Component& component)
     juce::Graphics g (image);
     component.paintEntireComponent (g, true);
     return image;
-}
-
-CommandResult runCommand (const juce::String& commandLine, int timeoutMilliseconds)
-{
-    juce::ChildProcess process;
-    CommandResult result;
-
-    if (! process.start (juce::StringArray { "/bin/sh", "-c", commandLine }, juce::ChildProcess::wantStdOut))
-        return result;
-
-    result.output = process.readAllProcessOutput();
-
-    if (process.waitForProcessToFinish (timeoutMilliseconds))
-        result.exitCode = (int) process.getExitCode();
-    else
-        process.kill();
-
-    return result;
-}
-
-juce::String quoted (const juce::String& path)
-{
-    return "'" + path.replace ("'", "'\\''") + "'";
-}
-
-namespace
-{
-    // mkdtemp creates the folder atomically: tests running in parallel never share one.
-    juce::File createUniqueFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("qen-test-XXXXXX").getFullPathName().toStdString();
-
-        return juce::File (mkdtemp (pattern.data()) != nullptr ? juce::String (pattern) : juce::String());
-    }
-}
-
-TemporaryFolder::TemporaryFolder()
-    : folder (createUniqueFolder())
-{
-}
-
-TemporaryFolder::~TemporaryFolder()
-{
-    folder.deleteRecursively();
 }
 
 } // namespace qentest

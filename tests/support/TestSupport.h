@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/Commands.h"
+#include "support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include "qen_utility/include_qen_utility.h"
@@ -16,28 +19,11 @@ bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds);
 /** Paints a component (and its children) into an ARGB image of its size. */
 juce::Image render (juce::Component& component);
 
-/** Runs a command line through the shell; returns its exit code and standard output. */
-struct CommandResult
+/** Counts the change messages a broadcaster delivers. */
+struct ChangeCounter : public juce::ChangeListener
 {
-    int exitCode = -1;
-    juce::String output;
-};
-
-CommandResult runCommand (const juce::String& commandLine, int timeoutMilliseconds = 120000);
-
-/** Quotes a path for the shell. */
-juce::String quoted (const juce::String& path);
-
-/** A fresh folder that is deleted with the object. */
-class TemporaryFolder
-{
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-
-    juce::File getChildFile (const juce::String& name) const { return folder.getChildFile (name); }
-
-    const juce::File folder;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
 };
 
 } // namespace qentest

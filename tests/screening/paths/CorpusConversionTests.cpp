@@ -1,6 +1,6 @@
 #include "output/DestinationWriter.h"
-#include "screening/CorpusEntry.h"
-#include "screening/Deadline.h"
+#include "support/CorpusEntry.h"
+#include "support/Deadline.h"
 #include "support/ConversionTestSupport.h"
 
 #include <optional>
@@ -63,13 +63,43 @@ namespace
         }
     }
 
+    /** The samples of a lossless output that differ from what the source's reference gives at the
+        output's depth, over the length both hold (the lengths are checked apart): its first two
+        channels (a mono one twice), the bits below the depth cut off. A 32-bit source passes through
+        floats on its way, which may round it up by one step.
+    */
+    juce::int64 countDifferences (const juce::File& output, const CorpusEntry& entry, int outputBits)
+    {
+        juce::MemoryBlock reference;
+        entry.getReferenceFile().loadFileAsData (reference);
+        const auto* expected = static_cast<const juce::int32*> (reference.getData());
+        const auto samples = decodeStereo (output);
+        const auto frames = juce::jmin ((juce::int64) reference.getSize() / (4 * entry.channels), (juce::int64) samples.size() / 2);
+        const auto shift = 32 - outputBits;
+        const auto allowed = entry.bits > 24 ? 1 : 0;
+        juce::int64 differences = 0;
+
+        for (juce::int64 frame = 0; frame < frames; ++frame)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                const auto source = expected[frame * entry.channels + juce::jmin (channel, entry.channels - 1)];
+                const auto written = samples[(size_t) (2 * frame + channel)];
+                differences += std::abs ((written >> shift) - (source >> shift)) > allowed ? 1 : 0;
+            }
+        }
+
+        return differences;
+    }
+
     class CorpusConversion : public testing::TestWithParam<int> {};
 }
 
 // The whole corpus dropped on the real file list and converted by the engine on
 // its own thread: unreadable files give nothing and the batch goes on; every
 // readable one gives an output of the length the corpus expects, never more
-// audio than the file holds; the corpus itself is left as it was.
+// audio than the file holds, and a lossless one the independent decoder's
+// samples at the output's depth; the corpus itself is left as it was.
 TEST_P (CorpusConversion, ReadableFilesConvertToTheAudioTheyHoldAndTheOthersAreSkipped)
 {
     const auto entries = CorpusEntry::loadAll();
@@ -120,6 +150,12 @@ TEST_P (CorpusConversion, ReadableFilesConvertToTheAudioTheyHoldAndTheOthersAreS
         EXPECT_EQ (info->channels, 2);
         EXPECT_EQ (info->rate, entry.rate);
         EXPECT_LE (std::abs (info->frames - entry.frames), entry.tolerance) << info->frames << " frames";
+
+        if (entry.hasIntegerReference)
+        {
+            EXPECT_EQ (countDifferences (destination.getChildFile (name), entry, choice == wav16 ? 16 : juce::jmin (entry.bits, 24)), 0);
+        }
+
         ++info;
     }
 

@@ -1,6 +1,6 @@
 #include "support/ConversionTestSupport.h"
 
-#include "conversion/OutputFormat.h"
+#include "output/OutputTable.h"
 
 using namespace qentest;
 
@@ -14,26 +14,28 @@ namespace
         const char* name;
         int rate, channels, bits;
         const char* soxArguments;
-        int readerBits;         // what JUCE's reader reports: float and MP3 sources 32, Ogg 16
+        int readerBits;         // what the reader reports: float and MP3 sources 32, Ogg 16
         bool lossless;
         juce::int64 frameSlack; // how far the length JUCE reads may be from sox's
     };
 
     const Source sources[] = {
-        { "wav mono u8.wav",      8000,  1, 8,  "",                  8,  true,  0 },
-        { "wav stereo s16.wav",   44100, 2, 16, "",                  16, true,  0 },
-        { "wav quad s24.wav",     96000, 4, 24, "",                  24, true,  0 },
-        { "wav stereo float.wav", 48000, 2, 32, "-e floating-point", 32, true,  0 },
-        { "aiff stereo s16.aiff", 22050, 2, 16, "",                  16, true,  0 },
-        { "aiff mono s24.aif",    48000, 1, 24, "",                  24, true,  0 },
-        { "aiff stereo s8.aiff",  11025, 2, 8,  "",                  8,  true,  0 },
-        { "flac stereo s24.flac", 88200, 2, 24, "",                  24, true,  0 },
-        { "flac mono s16.flac",   32000, 1, 16, "",                  16, true,  0 },
-        { "flac six s8.flac",     16000, 6, 8,  "",                  8,  true,  0 },
-        { "mp3 stereo.mp3",       44100, 2, 16, "",                  32, false, mp3Slack },
-        { "mp3 mono 32k.mp3",     32000, 1, 16, "",                  32, false, mp3Slack },
-        { "ogg stereo.ogg",       44100, 2, 16, "",                  16, false, 0 },
-        { "ogg mono.ogg",         48000, 1, 16, "",                  16, false, 0 },
+        { "wav mono u8.wav",         8000,  1, 8,  "",                  8,  true,  0 },
+        { "wav stereo s16.wav",      44100, 2, 16, "",                  16, true,  0 },
+        { "wav quad s24.wav",        96000, 4, 24, "",                  24, true,  0 },
+        { "wav stereo float.wav",    48000, 2, 32, "-e floating-point", 32, true,  0 },
+        { "aiff stereo s16.aiff",    22050, 2, 16, "",                  16, true,  0 },
+        { "aiff mono s24.aif",       48000, 1, 24, "",                  24, true,  0 },
+        { "aiff stereo s8.aiff",     11025, 2, 8,  "",                  8,  true,  0 },
+        { "wav stereo 12 in 16.wav", 16000, 2, 12, "",                  12, true,  0 },
+        { "aiff mono 20 in 24.aiff", 48000, 1, 20, "",                  20, true,  0 },
+        { "flac stereo s24.flac",    88200, 2, 24, "",                  24, true,  0 },
+        { "flac mono s16.flac",      32000, 1, 16, "",                  16, true,  0 },
+        { "flac six s8.flac",        16000, 6, 8,  "",                  8,  true,  0 },
+        { "mp3 stereo.mp3",          44100, 2, 16, "",                  32, false, mp3Slack },
+        { "mp3 mono 32k.mp3",        32000, 1, 16, "",                  32, false, mp3Slack },
+        { "ogg stereo.ogg",          44100, 2, 16, "",                  16, false, 0 },
+        { "ogg mono.ogg",            48000, 1, 16, "",                  16, false, 0 },
     };
 
     constexpr double seconds = 0.3;
@@ -54,11 +56,6 @@ namespace
         { "vorbis", "ogg",  -1 }, { "vorbis", "ogg",  -1 }, { "vorbis", "ogg",  -1 },
         { "flac",   "flac", 0 },  { "flac",   "flac", 0 },  { "flac",   "flac", 0 },
     };
-
-    bool isMp3 (int choice)
-    {
-        return choice >= mp3Cbr128 && choice <= mp3Cbr320;
-    }
 
     // The energy per second: unchanged by an encoder's leading and trailing silence.
     double power (const std::vector<int>& samples, int rate)
@@ -91,7 +88,7 @@ namespace
         return difference;
     }
 
-    class OutputTable : public testing::TestWithParam<int>
+    class OutputSweep : public testing::TestWithParam<int>
     {
     protected:
         static void SetUpTestSuite()
@@ -125,7 +122,7 @@ namespace
 // Every source, through an independent decoder: two channels at the source's
 // rate (MP3 at most 48 kHz) and the table's depth; lossless outputs exactly as
 // long as the source and, where the depth is kept, equal to it bit for bit.
-TEST_P (OutputTable, EverySourceGivesItsOutput)
+TEST_P (OutputSweep, EverySourceGivesItsOutput)
 {
     const auto choice = GetParam();
     const auto& output = outputs[choice];
@@ -134,7 +131,7 @@ TEST_P (OutputTable, EverySourceGivesItsOutput)
 
     Batch batch;
 
-    if (isMp3 (choice) && batch.converter.lameFormat == nullptr)
+    if (OutputTable::isMp3 (choice) && batch.converter.lameFormat == nullptr)
         GTEST_SKIP() << "no MP3 encoder at " << Converter::lameEncoderPath;
 
     batch.list (files);
@@ -152,9 +149,9 @@ TEST_P (OutputTable, EverySourceGivesItsOutput)
     {
         const auto& source = sources[i];
         const auto& info = resultInfos[i];
-        SCOPED_TRACE (juce::String (source.name) + " to " + OutputFormat::getChoiceText (choice));
+        SCOPED_TRACE (juce::String (source.name) + " to " + OutputTable::getText (choice));
 
-        const auto rate = isMp3 (choice) ? std::min (source.rate, 48000) : source.rate;
+        const auto rate = OutputTable::isMp3 (choice) ? std::min (source.rate, 48000) : source.rate;
         const auto outputBits = output.bits > 0 ? output.bits : std::min (source.readerBits, 24);
         const auto lossless = output.bits >= 0;
 
@@ -163,9 +160,11 @@ TEST_P (OutputTable, EverySourceGivesItsOutput)
         EXPECT_EQ (info.rate, rate);
 
         if (lossless)
+        {
             EXPECT_EQ (info.bits, outputBits);
+        }
 
-        const auto slack = isMp3 (choice) ? mp3Slack : source.frameSlack;
+        const auto slack = OutputTable::isMp3 (choice) ? mp3Slack : source.frameSlack;
         EXPECT_NEAR ((double) info.frames, (double) (infos[i].frames * rate / source.rate), (double) slack);
 
         const auto samples = decodeStereo (results[(int) i]);
@@ -187,14 +186,16 @@ TEST_P (OutputTable, EverySourceGivesItsOutput)
         }
 
         if (source.channels == 1)
+        {
             EXPECT_LE (maxChannelDifference (samples), lossless ? 0 : (1 << 22));
+        }
     }
 
     EXPECT_EQ (hashFolder (folder->folder), sourcesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P (AllChoices, OutputTable, testing::Range ((int) wav16, (int) flacHigh + 1),
-                          [] (const testing::TestParamInfo<int>& info)
+INSTANTIATE_TEST_SUITE_P (AllChoices, OutputSweep, testing::Range (0, OutputTable::numRows),
+                          [] (const testing::TestParamInfo<int>& choice)
                           {
-                              return OutputFormat::getChoiceText (info.param).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
+                              return juce::String (OutputTable::find (choice.param)->name).replaceCharacter ('-', '_').toStdString();
                           });

@@ -1,5 +1,6 @@
 #include "files/FilesModel.h"
-#include "screening/CorpusEntry.h"
+#include "support/CorpusEntry.h"
+#include "support/TestSupport.h"
 
 // The whole corpus dropped at once on the real file list: its reading thread
 // gets through every file in time, lists the unreadable ones as such, and shows
@@ -34,6 +35,8 @@ TEST (ReadingPath, TheCorpusIsListedWithTheIndependentDecodersPropertiesOrAsUnre
         EXPECT_EQ (listed.bitDepth, (unsigned int) expected.bits);
 
         if (expected.tolerance == 0)
+        {
             EXPECT_EQ (listed.length, FilesModel::getLengthString (expected.frames, expected.rate));
+        }
     }
 }

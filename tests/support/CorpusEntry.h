@@ -1,6 +1,8 @@
 #pragma once
 
-#include "support/TestSupport.h"
+#include "screening/InputType.h"
+
+#include <juce_core/juce_core.h>
 
 namespace qentest
 {
@@ -12,13 +14,14 @@ struct CorpusEntry
 {
     juce::String name;
     juce::File file;
-    int type = -1;
+    int type = InputType::unknown;
     bool readable = false;
     int channels = 0;
     double rate = 0.0;
     int bits = 0;
     juce::int64 frames = 0, tolerance = 0;
     double rms = 0.0;
+    bool hasIntegerReference = false;   // the reference file holds 32-bit integers, not floats
 
     /** The independent decoder's samples of the file, when it is lossless: 32-bit integers or floats, interleaved. */
     juce::File getReferenceFile() const { return file.withFileExtension (file.getFileExtension() + ".ref"); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/TestSupport.h"
+#include <juce_core/juce_core.h>
 
 #include <condition_variable>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "screening/Deadline.h"
+#include "support/Deadline.h"
 
 namespace qentest
 {

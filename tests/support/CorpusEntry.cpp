@@ -1,4 +1,4 @@
-#include "screening/CorpusEntry.h"
+#include "support/CorpusEntry.h"
 
 namespace qentest
 {
@@ -24,6 +24,7 @@ std::vector<CorpusEntry> CorpusEntry::loadAll()
             entry.frames = item["frames"];
             entry.tolerance = item["tolerance"];
             entry.rms = item["rms"];
+            entry.hasIntegerReference = item["reference"].toString() == "s32";
             entries.push_back (entry);
         }
     }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "support/SoundFiles.h"
+
+#include "conversion/FormatRegistry.h"
+
+namespace qentest
+{
+
+/** Converts a WAV source into folder through the writer factory, as the engine
+    writes an output; returns the output file, or a missing file when no writer
+    could be made.
+*/
+juce::File writeOutput (const FormatRegistry& registry, int choice, const juce::File& source, const juce::File& folder);
+
+} // namespace qentest
