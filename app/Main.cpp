@@ -1,8 +1,10 @@
+#include "app/InstanceChannel.h"
 #include "app/MainComponent.h"
-#include "app/WindowOpening.h"
 #include "app/QuitSignals.h"
+#include "app/WindowOpening.h"
 
 #include <csignal>
+#include <iostream>
 
 /** The application object: one window, one instance, quits at once when asked,
     by the window, the system or a signal.
@@ -23,11 +25,27 @@ public:
         std::signal (SIGXFSZ, SIG_IGN);
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
+        openPaths (InstanceChannel::toAbsolutePaths (getCommandLineParameterArray()));
+        channel = std::make_unique<InstanceChannel> (InstanceChannel::getUserSocket(), [this] (const juce::StringArray& paths)
+        {
+            openPaths (paths);
+            mainWindow->toFront (true);
+        });
     }
 
     void shutdown() override
     {
+        // JUCE ends a launch that finds the application running before initialise:
+        // its paths go to the running window.
+        if (mainWindow == nullptr && ! InstanceChannel::handOver (getCommandLineParameterArray()))
+        {
+            std::cerr << "qenConverter is running but did not take the paths" << std::endl;
+            setApplicationReturnValue (1);
+        }
+
+        channel = nullptr;
         mainWindow = nullptr;
+        quitSignals = nullptr;
     }
 
     void anotherInstanceStarted (const juce::String&) override {}
@@ -84,8 +102,15 @@ public:
     };
 
 private:
+    void openPaths (const juce::StringArray& paths)
+    {
+        if (auto* content = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
+            content->openPaths (paths);
+    }
+
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<InstanceChannel> channel;
 };
 
 START_JUCE_APPLICATION (qenConvertApplication)

@@ -84,12 +84,7 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 //==============================================================================
 bool MainComponent::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    addFilesOverlay.supported = std::any_of (files.begin(), files.end(), [this] (const juce::String& path)
-    {
-        return std::any_of (converter->allExtensions.begin(), converter->allExtensions.end(),
-                            [&path] (const juce::String& extension) { return path.contains (extension); });
-    });
-
+    addFilesOverlay.supported = FolderWalk::mayAddFiles (*converter, files, dragLookMilliseconds);
     return true;
 }
 
@@ -108,13 +103,38 @@ void MainComponent::filesDropped (const juce::StringArray& files, int, int)
 {
     addFilesOverlay.setVisible (false);
 
-    if (! addFilesOverlay.supported || converter->converting)
-        return;
+    if (addFilesOverlay.supported && ! converter->converting)
+        addPaths (files);
+}
 
+void MainComponent::openPaths (const juce::StringArray& paths)
+{
+    if (converter->converting)
+    {
+        pathsAfterBatch.addArray (paths);
+        startTimer (40);
+        return;
+    }
+
+    if (FolderWalk::mayAddFiles (*converter, paths, dragLookMilliseconds))
+        addPaths (paths);
+}
+
+void MainComponent::addPaths (const juce::StringArray& paths)
+{
     filesList.setVisible (true);
-    filesModel->addFiles (files);
+    filesModel->addFiles (paths);
     percentDone.setVisible (true);
     percentDone.startTimer (40);
+}
+
+void MainComponent::timerCallback()
+{
+    if (converter->converting)
+        return;
+
+    stopTimer();
+    openPaths (std::exchange (pathsAfterBatch, {}));
 }
 
 //==============================================================================

@@ -12,7 +12,8 @@
     and plays silence on the default audio output.
 */
 class MainComponent : public juce::AudioAppComponent,
-                      public juce::FileDragAndDropTarget
+                      public juce::FileDragAndDropTarget,
+                      private juce::Timer
 {
 public:
     MainComponent();
@@ -46,11 +47,26 @@ public:
     /** Starts converting the listed files into folder, and shows the conversion overlay. */
     void startBatch (const juce::File& folder);
 
+    /** Lists files and folders given on the command line, or by a later launch,
+        as a drop of them would; paths that come during a batch wait for its end.
+    */
+    void openPaths (const juce::StringArray& paths);
+
+    /** How long the drag may look into dropped folders for a file to add. */
+    static constexpr double dragLookMilliseconds = 5.0;
+
 private:
     /** The start button's action: asks for the destination folder, then starts the batch. */
     void startConversion();
 
+    /** Lists the paths and shows the table and the reading progress. */
+    void addPaths (const juce::StringArray& paths);
+
+    // Waits for the end of the batch that opened paths came during.
+    void timerCallback() override;
+
     bool choosingFolder = false;
+    juce::StringArray pathsAfterBatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

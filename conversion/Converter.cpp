@@ -140,7 +140,7 @@ int Converter::openNextFile()
         return 0;
     }
 
-    auto made = destinations.create (*this, outputChoice, entry.file, *reader, destinationFolder);
+    auto made = destinations.create (*this, outputChoice, entry.file, *reader, destinationFolder, entry.folder);
 
     // A file that cannot be written is skipped: the next slice opens the next one.
     if (made.writer == nullptr)

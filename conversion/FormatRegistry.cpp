@@ -47,8 +47,20 @@ int FormatRegistry::getTypeForExtension (const juce::String& extension) const
     static_assert (std::size (lists) == InputType::count);
 
     for (int type = 0; type < (int) std::size (lists); ++type)
-        if (lists[type]->contains (extension))
+        if (lists[type]->contains (extension, true))
             return type;
 
     return InputType::unknown;
+}
+
+int FormatRegistry::getTypeOf (const juce::File& file) const
+{
+    const auto name = file.getFileName();
+    const auto dot = name.lastIndexOfChar ('.');
+    return dot > 0 ? getTypeForExtension (name.substring (dot)) : InputType::unknown;
+}
+
+bool FormatRegistry::acceptsPath (const juce::File& path) const
+{
+    return getTypeOf (path) != InputType::unknown || path.isDirectory();
 }

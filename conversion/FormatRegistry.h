@@ -17,8 +17,22 @@ public:
     /** The format that reads a type code (see InputType), or nullptr. */
     juce::AudioFormat* getReadingFormat (int type) const;
 
-    /** The type code of an extension such as ".wav", or InputType::unknown when no format takes it. */
+    /** The type code of an extension such as ".wav" in any case (".WAV", ".Wav"),
+        or InputType::unknown when no format takes it. Cards, recorders and cameras
+        write capital extensions.
+    */
     int getTypeForExtension (const juce::String& extension) const;
+
+    /** The type code of a file by its name's extension, or InputType::unknown.
+        A name whose only dot leads it (".wav") is a hidden file without extension.
+    */
+    int getTypeOf (const juce::File& file) const;
+
+    /** Whether a dropped or opened path can bring files in: a folder (its files are
+        looked for inside it) or a name with an accepted extension. The one rule of
+        the drag, the drop and the file list.
+    */
+    bool acceptsPath (const juce::File& path) const;
 
     //==============================================================================
     juce::StringArray allExtensions;

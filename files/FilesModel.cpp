@@ -1,8 +1,6 @@
 #include "files/FilesModel.h"
 #include "screening/InputScreen.h"
 
-#include <set>
-
 namespace
 {
     // A rate below 1 Hz, or none at all, gives no meaningful play length.
@@ -29,32 +27,28 @@ void FilesModel::addFiles (const juce::StringArray& paths)
     {
         const juce::ScopedLock sl (lock);
 
-        std::set<juce::String> listed;
+        // Taken afresh from the list, whoever wrote it last.
+        pathsListed.clear();
+        filesListed.clear();
 
         for (const auto& entry : files)
-            listed.insert (entry.file.getFullPathName());
-
-        for (const auto& path : paths)
         {
-            const juce::File file (path);
+            pathsListed.insert (entry.file.getFullPathName());
 
-            if (converter->allExtensions.contains (file.getFileExtension()) && listed.insert (file.getFullPathName()).second)
-            {
-                FileEntry entry;
-                entry.file = file;
-                files.push_back (entry);
-            }
+            if (entry.identity.isKnown())
+                filesListed.insert (entry.identity);
         }
 
+        folderWalk.add (paths);
         wasLeaving = std::exchange (leavingReadThread, false);
     }
 
     if (! readThread.isThreadRunning())
         readThread.startThread();
 
-    // A reading step that found nothing left may not have been dropped by the
-    // thread yet: adding the model now would be undone by that drop, and the new
-    // entries would wait for the next drop. Removing first waits for that step.
+    // A step that found nothing left may not have been dropped by the thread
+    // yet: adding the model now would be undone by that drop, and the new paths
+    // would wait for the next drop. Removing first waits for that step.
     if (wasLeaving)
         readThread.removeTimeSliceClient (this);
 
@@ -65,52 +59,95 @@ void FilesModel::addFiles (const juce::StringArray& paths)
 int FilesModel::useTimeSlice()
 {
     // JUCE's thread pauses a millisecond after every call of its only client,
-    // longer than reading one file takes: one call reads entries back to back
-    // for a few milliseconds, still ready to stop between two files.
+    // longer than reading one file takes: one call works back to back for a few
+    // milliseconds, still ready to stop between two steps.
     const auto end = juce::Time::getMillisecondCounter() + 10;
 
-    while (readNextEntry())
+    while (workOnNext())
         if (juce::Time::getMillisecondCounter() >= end || readThread.threadShouldExit())
             return 0;
 
     return -1;
 }
 
-bool FilesModel::readNextEntry()
+bool FilesModel::workOnNext()
 {
+    std::optional<FolderWalk::Work> work;
     FileEntry entry;
 
     {
         const juce::ScopedLock sl (lock);
 
-        if (nextToRead >= (int) files.size())
+        if (! folderWalk.isDone())
+        {
+            work = folderWalk.next();
+        }
+        else if (nextToRead < (int) files.size())
+        {
+            entry = files[(size_t) nextToRead];
+        }
+        else
         {
             leavingReadThread = true;
             sendChangeMessage();
             return false;
         }
-
-        entry = files[(size_t) nextToRead];
     }
 
-    readProperties (entry);
-
-    {
-        const juce::ScopedLock sl (lock);
-
-        // A removal or "Clear all" while the file was read leaves another entry,
-        // or none, at nextToRead; the next step reads that one.
-        if (nextToRead < (int) files.size() && files[(size_t) nextToRead].file == entry.file)
-            files[(size_t) nextToRead++] = entry;
-    }
+    // The walk comes first, so that the table fills before the reading starts.
+    if (work.has_value())
+        walk (*work);
+    else
+        read (entry);
 
     sendChangeMessage();
     return true;
 }
 
+void FilesModel::walk (const FolderWalk::Work& work)
+{
+    const auto step = FolderWalk::look (*converter, work);
+    const juce::ScopedLock sl (lock);
+
+    // After "Clear all" the walk is given up.
+    if (folderWalk.finish (work, step))
+        for (const auto& found : step.files)
+            append (found);
+}
+
+void FilesModel::append (const FolderWalk::Found& found)
+{
+    if (found.identity.isKnown() && filesListed.count (found.identity) > 0)
+        return;
+
+    if (! pathsListed.insert (found.file.getFullPathName()).second)
+        return;
+
+    if (found.identity.isKnown())
+        filesListed.insert (found.identity);
+
+    FileEntry entry;
+    entry.file = found.file;
+    entry.folder = found.folder;
+    entry.identity = found.identity;
+    files.push_back (entry);
+}
+
+void FilesModel::read (FileEntry entry)
+{
+    readProperties (entry);
+
+    const juce::ScopedLock sl (lock);
+
+    // A removal or "Clear all" while the file was read leaves another entry,
+    // or none, at nextToRead; the next step reads that one.
+    if (nextToRead < (int) files.size() && files[(size_t) nextToRead].file == entry.file)
+        files[(size_t) nextToRead++] = entry;
+}
+
 void FilesModel::readProperties (FileEntry& entry)
 {
-    entry.type = converter->getTypeForExtension (entry.file.getFileExtension());
+    entry.type = converter->getTypeOf (entry.file);
     entry.state = FileEntry::unreadable;
     entry.length = "-";
 
@@ -146,6 +183,7 @@ void FilesModel::clear()
     {
         const juce::ScopedLock sl (lock);
         removed = eraseEntries ([] (size_t, const FileEntry&) { return true; });
+        folderWalk.clear();
     }
 
     converter->sourcesRemoved (removed);
@@ -163,6 +201,8 @@ juce::Array<juce::File> FilesModel::eraseEntries (std::function<bool (size_t ind
         if (remove (i, files[i]))
         {
             removed.add (files[i].file);
+            pathsListed.erase (files[i].file.getFullPathName());
+            filesListed.erase (files[i].identity);
 
             if (i < firstWaiting)
                 --nextToRead;
@@ -280,13 +320,16 @@ bool FilesModel::isEmpty()
 float FilesModel::getReadingProgress()
 {
     const juce::ScopedLock sl (lock);
-    return files.empty() ? 1.0f : (float) nextToRead / (float) files.size();
+
+    // While the walk goes on, more may come: the share stays below 1.
+    const auto total = files.size() + (folderWalk.isDone() ? 0 : 1);
+    return total == 0 ? 1.0f : (float) nextToRead / (float) total;
 }
 
 bool FilesModel::isReadingFinished()
 {
     const juce::ScopedLock sl (lock);
-    return nextToRead == (int) files.size();
+    return folderWalk.isDone() && nextToRead == (int) files.size();
 }
 
 //==============================================================================

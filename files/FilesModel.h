@@ -1,7 +1,10 @@
 #pragma once
 
 #include "conversion/Converter.h"
+#include "files/FolderWalk.h"
 #include "screening/InputType.h"
+
+#include <unordered_set>
 
 /** One listed input file and the properties read from it. */
 struct FileEntry
@@ -25,15 +28,22 @@ struct FileEntry
         leave the list when the batch ends or is cancelled.
     */
     bool converted = false;
+
+    /** The folder the file came from, relative to the dropped folder's parent
+        ("Album/CD1"); empty for a file dropped as it is. Its output goes there,
+        under the destination, in every batch that tries it.
+    */
+    juce::String folder;
+    FileIdentity identity;
 };
 
-/** The application's one list of input files, whose properties are read one by
-    one on a background thread.
+/** The application's one list of input files. Dropped paths are walked into
+    entries, and the entries' properties read one by one, on a background thread.
 
-    files and nextToRead are shared by the message thread, the reading thread and
-    the conversion thread: every access holds lock. Entries below nextToRead have
-    been read (or found unreadable), entries from it on are waiting. The reading
-    thread never holds lock while it opens a file.
+    files, nextToRead and the walk are shared by the message thread, the reading
+    thread and the conversion thread: every access holds lock. Entries below
+    nextToRead have been read (or found unreadable), entries from it on are
+    waiting. The reading thread never holds lock while it looks at the disk.
 */
 class FilesModel : public juce::ChangeBroadcaster,
                    public juce::TimeSliceClient
@@ -42,13 +52,15 @@ public:
     FilesModel();
     ~FilesModel() override;
 
-    /** Lists the paths with an accepted extension that are not listed yet, and
-        sets the reading thread going.
+    /** Queues the paths to be walked on the reading thread, which lists the
+        files with an accepted extension, and the accepted files inside folders,
+        that are not listed yet; then it reads them.
     */
     void addFiles (const juce::StringArray& paths);
 
-    /** Reads the properties of the entries from nextToRead on, for a few
-        milliseconds; leaves the thread when none is waiting.
+    /** Walks the queued paths, then reads the properties of the entries from
+        nextToRead on, for a few milliseconds; leaves the thread when nothing is
+        left to do.
     */
     int useTimeSlice() override;
 
@@ -95,10 +107,12 @@ public:
     int size();
     bool isEmpty();
 
-    /** The share of listed files whose properties have been read; 1 when empty. */
+    /** The share of listed files whose properties have been read; 1 when empty,
+        below 1 while a walk goes on.
+    */
     float getReadingProgress();
 
-    /** True when no listed entry is waiting to be read. */
+    /** True when nothing is left to walk and no listed entry is waiting to be read. */
     bool isReadingFinished();
 
     //==============================================================================
@@ -123,9 +137,20 @@ private:
     */
     juce::Array<juce::File> eraseEntries (std::function<bool (size_t index, const FileEntry&)> remove);
 
-    /** Reads the entry at nextToRead; false when none is waiting. */
-    bool readNextEntry();
+    /** Takes one step of the walk, or else reads the entry at nextToRead; false
+        when nothing is left to do.
+    */
+    bool workOnNext();
+    void walk (const FolderWalk::Work& work);
+    void read (FileEntry entry);
     void readProperties (FileEntry& entry);
+    void append (const FolderWalk::Found& found);
+
+    // Guarded by lock, like files: the paths queued, and what is listed, by path
+    // and by real file, so that neither is listed twice.
+    FolderWalk folderWalk;
+    std::unordered_set<juce::String> pathsListed;
+    std::set<FileIdentity> filesListed;
 
     // True from the moment the reading step finds nothing left, until addFiles
     // registers the model again; guarded by lock.

@@ -27,6 +27,22 @@ namespace
     }
 }
 
+juce::String DestinationWriter::makeSubfolder (const juce::File& destination, const juce::File& folder)
+{
+    // The destination is the person's choice and must exist; the folders of a
+    // dropped tree below it are made. Another program may make one meanwhile.
+    if (folder == destination || ! destination.isDirectory())
+        return {};
+
+    const auto made = folder.createDirectory();
+
+    if (made.wasOk() || folder.isDirectory())
+        return {};
+
+    const auto reason = made.getErrorMessage();
+    return "Cannot create the folder " + folder.getFullPathName() + ": " + reason.substring (0, 1).toLowerCase() + reason.substring (1);
+}
+
 void DestinationWriter::startBatch()
 {
     folders.clear();
@@ -48,9 +64,10 @@ OutputFile::Naming DestinationWriter::prepareFolder (const juce::File& folder)
 DestinationWriter::Output DestinationWriter::create (const FormatRegistry& registry, int outputChoice,
                                                      const juce::File& source,
                                                      const juce::AudioFormatReader& sourceReader,
-                                                     const juce::File& folder)
+                                                     const juce::File& destination, const juce::String& subfolder)
 {
     const auto settings = OutputSettings::forChoice (registry, outputChoice, (int) sourceReader.bitsPerSample);
+    const auto folder = destination.getChildFile (subfolder);
     Output output;
 
     if (settings.format == nullptr)
@@ -58,6 +75,11 @@ DestinationWriter::Output DestinationWriter::create (const FormatRegistry& regis
         output.failure = "The " + settings.formatName + " encoder is missing";
         return output;
     }
+
+    output.failure = makeSubfolder (destination, folder);
+
+    if (output.failure.isNotEmpty())
+        return output;
 
     output.file = std::make_unique<OutputFile> (folder, source.getFileNameWithoutExtension(), settings.extension,
                                                  prepareFolder (folder));

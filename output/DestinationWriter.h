@@ -5,7 +5,9 @@
 #include "output/OutputFile.h"
 
 /** Makes the output of each source of a batch: an OutputFile in the destination
-    folder, named after the source with the output's extension, and its writer:
+    folder, or in the subfolder under it that the source's entry keeps (made,
+    with its parents, when missing; a folder that exists is used as it is),
+    named after the source with the output's extension, and its writer:
     two channels at the source's rate, no metadata. The file is always a new one
     (OutputFile says how it takes its final name), so no existing file, and no
     source, is ever written.
@@ -29,11 +31,17 @@ public:
     /** Forgets the folders met so far: the next batch looks at each of its folders again. */
     void startBatch();
 
-    /** The output of source; without a writer no file is left behind. */
+    /** The output of source in subfolder (a relative path such as "Album/CD1",
+        or empty) under destination; without a writer no file is left behind.
+    */
     Output create (const FormatRegistry& registry, int outputChoice, const juce::File& source,
-                   const juce::AudioFormatReader& sourceReader, const juce::File& folder);
+                   const juce::AudioFormatReader& sourceReader, const juce::File& destination,
+                   const juce::String& subfolder = {});
 
 private:
+    /** Makes folder, below destination, when missing; why it cannot be made, or nothing. */
+    static juce::String makeSubfolder (const juce::File& destination, const juce::File& folder);
+
     OutputFile::Naming prepareFolder (const juce::File& folder);
 
     std::map<juce::String, OutputFile::Naming> folders;

@@ -2,6 +2,9 @@
 
 #include "app/MainComponent.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
     class FileDropTest : public testing::Test
@@ -26,45 +29,119 @@ namespace
             main->filesDropped (paths, 100, 300);
         }
 
+        juce::StringArray listedPaths()
+        {
+            juce::StringArray paths;
+
+            for (int i = 0; i < main->filesModel->size(); ++i)
+                paths.add (main->filesModel->getEntry (i).file.getFullPathName());
+
+            return paths;
+        }
+
+        bool waitUntilRead()
+        {
+            return qentest::pumpUntil ([this] { return main->filesModel->isReadingFinished(); }, 10000);
+        }
+
         qentest::TemporaryFolder folder;
         std::unique_ptr<MainComponent> main = std::make_unique<MainComponent>();
     };
 
-    struct SupportedCase
+    /** A folder of what users drag: names in every case, near misses, hidden
+        files, and folders with and without sound files inside.
+    */
+    class DraggedThings
     {
-        juce::StringArray paths;
-        bool supported;
+    public:
+        DraggedThings()
+        {
+            for (const auto* name : { "take.wav", "ZOOM0001.WAV", "Take.Flac", "DSC_0042.MP3", "A.Aif", "take.wav.bak",
+                                      "notes", ".wav", "x.wav/notes.txt", "Album/CD1/01.FLAC", "Quiet/.hidden.wav",
+                                      "Quiet/.git/x.wav", "Quiet/notes.txt" })
+                folder.getChildFile (name).create();
+
+            folder.getChildFile ("Empty").createDirectory();
+        }
+
+        juce::StringArray operator() (std::initializer_list<const char*> names) const
+        {
+            juce::StringArray paths;
+
+            for (const auto* name : names)
+                paths.add (folder.getChildFile (name).getFullPathName());
+
+            return paths;
+        }
+
+        const qentest::TemporaryFolder folder;
     };
 
-    const SupportedCase supportedCases[] = {
-        { { "/music/take.wav" }, true },
-        { { "/music/take.bwf" }, true },
-        { { "/music/take.aiff" }, true },
-        { { "/music/take.aif" }, true },
-        { { "/music/take.flac" }, true },
-        { { "/music/take.mp3" }, true },
-        { { "/music/take.ogg" }, true },
-        { { "/music/song.WAV" }, false },
-        { { "/music/song.Flac" }, false },
-        { { "/music/notes.txt" }, false },
-        { { "/music/x.wav" }, true },
-        { { "/music/x.wav/notes.txt" }, true },     // a folder named like a sound file
-        { { "/music/take.wav.bak" }, true },
-        { { "/music/wav" }, false },
-        { { "/a.txt", "/b.pdf", "/c.ogg" }, true },
-        { { "/a.txt", "/b.WAV" }, false },
-        { {}, false },
+    struct DragCase
+    {
+        std::initializer_list<const char*> names;
+        int listed;
+    };
+
+    // The entries a drop adds; "Add files" shows exactly when that is not none.
+    const DragCase dragCases[] = {
+        { { "take.wav" }, 1 },       { { "ZOOM0001.WAV" }, 1 },  { { "Take.Flac" }, 1 },    { { "DSC_0042.MP3" }, 1 },
+        { { "A.Aif" }, 1 },          { { "missing.WAV" }, 1 },   { { "take.wav.bak" }, 0 }, { { "notes" }, 0 },
+        { { ".wav" }, 0 },           { { "x.wav" }, 0 },         { { "x.wav/notes.txt" }, 0 },
+        { { "Album" }, 1 },          { { "Quiet" }, 0 },         { { "Empty" }, 0 },
+        { { "notes", "x.wav", "ZOOM0001.WAV" }, 1 },              { { "Album", "Quiet", "take.wav", "Take.Flac" }, 3 },
+        { {}, 0 },
     };
 }
 
-TEST_F (FileDropTest, SupportedWhenAnyPathContainsAnExtension)
+TEST_F (FileDropTest, TheDragShowsAddFilesExactlyWhenTheDropAddsSomething)
 {
-    for (const auto& c : supportedCases)
+    const DraggedThings things;
+
+    for (const auto& c : dragCases)
     {
-        main->addFilesOverlay.supported = ! c.supported;
-        EXPECT_TRUE (main->isInterestedInFileDrag (c.paths)) << c.paths.joinIntoString (" ");
-        EXPECT_EQ (main->addFilesOverlay.supported, c.supported) << c.paths.joinIntoString (" ");
+        const auto paths = things (c.names);
+        main->addFilesOverlay.supported = c.listed == 0;
+        EXPECT_TRUE (main->isInterestedInFileDrag (paths)) << paths.joinIntoString (" ");
+        EXPECT_EQ (main->addFilesOverlay.supported, c.listed > 0) << paths.joinIntoString (" ");
+
+        // Given to the list even so, the paths of a drag that shows "Not supported" add nothing.
+        main->filesDropped (paths, 100, 300);
+
+        if (c.listed == 0)
+            main->filesModel->addFiles (paths);
+
+        ASSERT_TRUE (waitUntilRead()) << paths.joinIntoString (" ");
+        EXPECT_EQ (main->filesModel->size(), c.listed) << paths.joinIntoString (" ");
+        main->filesModel->clear();
     }
+}
+
+TEST_F (FileDropTest, TheDragStaysInstantOverAHugeFolder)
+{
+    // A folder of 100,000 files none of which is a sound file.
+    const qentest::TemporaryFolder huge;
+
+    for (int i = 0; i < 100000; ++i)
+    {
+        const auto name = huge.getChildFile ("page " + juce::String (i) + ".txt").getFullPathName();
+        ::close (::open (name.toRawUTF8(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+
+    const juce::StringArray paths { huge.folder.getFullPathName() };
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    main->isInterestedInFileDrag (paths);
+    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+
+    // The look into the folder is cut short: an honest "Add files".
+    std::cout << "a drag over a folder of 100,000 files took " << took << " ms" << std::endl;
+    EXPECT_LT (took, 50.0);
+    EXPECT_TRUE (main->addFilesOverlay.supported);
+
+    // Given the time, the whole look finds nothing, and takes that much longer.
+    const auto wholeStart = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (FolderWalk::mayAddFiles (*main->converter, paths, 60000.0));
+    std::cout << "the whole look took " << juce::Time::getMillisecondCounterHiRes() - wholeStart << " ms" << std::endl;
 }
 
 TEST_F (FileDropTest, OverlayShowsDuringADragAndGoesOnExit)
@@ -94,7 +171,7 @@ TEST_F (FileDropTest, SupportedDropShowsTableAndReadingRing)
 
 TEST_F (FileDropTest, UnsupportedDropChangesNothing)
 {
-    drop ({ "/nowhere/a.txt", "/nowhere/b.WAV" });
+    drop ({ "/nowhere/a.txt", "/nowhere/b.wav.bak" });
 
     EXPECT_FALSE (main->addFilesOverlay.isVisible());
     EXPECT_FALSE (main->filesList.isVisible());
@@ -167,4 +244,34 @@ TEST_F (FileDropTest, ReadingProgressCountsReadFilesAndIsDoneWhenEmpty)
     const juce::ScopedLock sl (model.lock);
     model.files.clear();
     model.nextToRead = 0;
+}
+
+TEST_F (FileDropTest, PathsOpenedDuringABatchAreListedWhenItEnds)
+{
+    const DraggedThings things;
+
+    main->openPaths (things ({ "notes", "ZOOM0001.WAV" }));
+    ASSERT_TRUE (waitUntilRead());
+    EXPECT_EQ (listedPaths(), things ({ "ZOOM0001.WAV" }));
+    EXPECT_TRUE (main->filesList.isVisible());
+
+    // A batch of a long file, which runs for seconds.
+    main->filesModel->clear();
+    const auto source = qentest::makeSource (folder.getChildFile ("long.wav"), 30 * 44100, 44100, 2, 16);
+    main->openPaths ({ source.getFullPathName() });
+    ASSERT_TRUE (waitUntilRead());
+    main->startBatch (folder.folder);
+    ASSERT_TRUE (main->converter->converting);
+
+    main->openPaths (things ({ "Album", "take.wav" }));
+    main->openPaths (things ({ "Take.Flac" }));
+    qentest::pumpMessages (300);
+    ASSERT_TRUE (main->converter->converting) << "the batch ended before the test could look";
+    EXPECT_EQ (main->filesModel->size(), 1) << "paths were listed during the batch";
+
+    main->converter->cancelBatch();
+    EXPECT_TRUE (qentest::pumpUntil ([this] { return main->filesModel->isReadingFinished() && main->filesModel->size() == 4; }, 5000));
+    auto expected = things ({ "Album/CD1/01.FLAC", "take.wav", "Take.Flac" });
+    expected.insert (0, source.getFullPathName());
+    EXPECT_EQ (listedPaths(), expected);
 }

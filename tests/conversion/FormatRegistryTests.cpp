@@ -28,8 +28,14 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
         { ".aiff", InputType::aiff, converter.aiffFormat.get() }, { ".aif", InputType::aiff, converter.aiffFormat.get() },
         { ".flac", InputType::flac, converter.flacFormat.get() }, { ".mp3", InputType::mp3, converter.mp3Format.get() },
         { ".ogg", InputType::ogg, converter.oggFormat.get() },
-        { ".WAV", InputType::unknown, nullptr }, { ".Mp3", InputType::unknown, nullptr }, { "wav", InputType::unknown, nullptr },
-        { "", InputType::unknown, nullptr }, { ".", InputType::unknown, nullptr }, { ".opus", InputType::unknown, nullptr },
+        { ".WAV", InputType::wav, converter.wavFormat.get() },    { ".Wav", InputType::wav, converter.wavFormat.get() },
+        { ".BWF", InputType::wav, converter.wavFormat.get() },    { ".AIF", InputType::aiff, converter.aiffFormat.get() },
+        { ".AIFF", InputType::aiff, converter.aiffFormat.get() }, { ".FLAC", InputType::flac, converter.flacFormat.get() },
+        { ".Flac", InputType::flac, converter.flacFormat.get() }, { ".MP3", InputType::mp3, converter.mp3Format.get() },
+        { ".Mp3", InputType::mp3, converter.mp3Format.get() },    { ".OGG", InputType::ogg, converter.oggFormat.get() },
+        { "wav", InputType::unknown, nullptr },      { "", InputType::unknown, nullptr },
+        { ".", InputType::unknown, nullptr },        { ".opus", InputType::unknown, nullptr },
+        { ".wav.bak", InputType::unknown, nullptr }, { ".WAVE", InputType::unknown, nullptr },
     };
 
     for (const auto& c : cases)
@@ -39,6 +45,39 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
     }
 
     EXPECT_EQ (converter.getReadingFormat (InputType::count), nullptr);
+}
+
+// The one rule of the drag, the drop and the file list.
+TEST (FormatRegistry, AcceptedPaths)
+{
+    const Converter converter (juce::File {});
+    qentest::TemporaryFolder folder;
+    ASSERT_TRUE (folder.getChildFile ("x.wav").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Album").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile (".hidden").createDirectory().wasOk());
+
+    struct Case { const char* path; int type; bool accepted; };
+
+    const Case cases[] = {
+        { "ZOOM0001.WAV", InputType::wav, true },  { "take.Wav", InputType::wav, true },   { "take.wav", InputType::wav, true },
+        { "DSC_0042.MP3", InputType::mp3, true },  { "Take.Flac", InputType::flac, true }, { "A.AIF", InputType::aiff, true },
+        { "b.Aiff", InputType::aiff, true },       { "c.OGG", InputType::ogg, true },      { "d.BWF", InputType::wav, true },
+        { "live.take.2.wav", InputType::wav, true },
+        { "take.wav.bak", InputType::unknown, false }, { "take.WAV.txt", InputType::unknown, false },
+        { "notes", InputType::unknown, false },        { "wav", InputType::unknown, false },
+        { "take.", InputType::unknown, false },        { "take.opus", InputType::unknown, false },
+        { ".wav", InputType::unknown, false },         { ".FLAC", InputType::unknown, false },
+        { ".take.wav", InputType::wav, true },
+        { "x.wav", InputType::wav, true },             { "Album", InputType::unknown, true },
+        { ".hidden", InputType::unknown, true },       { "x.wav/notes.txt", InputType::unknown, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto path = folder.getChildFile (c.path);
+        EXPECT_EQ (converter.getTypeOf (path), c.type) << c.path;
+        EXPECT_EQ (converter.acceptsPath (path), c.accepted) << c.path;
+    }
 }
 
 TEST (FormatRegistry, EveryReadingFormatIsFilled)

@@ -10,6 +10,9 @@ APP="$1"
 SHOTS="${QEN_SCREENSHOTS:-$(mktemp -d)}/$(basename "$0" .sh)"
 mkdir -p "$SHOTS"
 WORK=$(mktemp -d)
+# The application's channel for later launches lives here, private to the test.
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 APP_PID=""
 declare -a BACKGROUND_PIDS=()
 
@@ -84,10 +87,10 @@ wait_for()
     done
 }
 
-# Starts the application with its working folder in $WORK.
+# start_app [PATH...]: starts the application with its working folder in $WORK.
 start_app()
 {
-    (cd "$WORK" && exec "$APP") >"$WORK/app.log" 2>&1 &
+    (cd "$WORK" && exec "$APP" "$@") >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     wait_for "the window" 'app_window >/dev/null'
 }

@@ -60,14 +60,14 @@ expect_add_files "hovering supported files"
 capture after-leave
 expect_no_overlay "after the drag left"
 
-DRAG_OPTIONS=-l hover hover-not-supported "$in/notes.txt" "$in/LOUD.WAV"
-expect_not_supported "hovering unsupported files"
+DRAG_OPTIONS=-l hover hover-not-supported "$in/notes.txt" "$in/x.wav"
+expect_not_supported "hovering a text file and a folder named x.wav holding no sound file"
 
-DRAG_OPTIONS=-l hover hover-folder-named-like-a-sound-file "$in/x.wav"
-expect_add_files "hovering a folder named x.wav"
+DRAG_OPTIONS=-l hover hover-capital-extension "$in/LOUD.WAV"
+expect_add_files "hovering LOUD.WAV"
 
 # An unsupported drop leaves the window as it was: no table.
-hover drop-not-supported "$in/notes.txt" "$in/LOUD.WAV"
+hover drop-not-supported "$in/notes.txt" "$in/x.wav"
 capture after-unsupported-drop
 expect_no_overlay "after an unsupported drop"
 table_shown && fail "the table showed after an unsupported drop"

@@ -89,6 +89,21 @@ namespace
         std::atomic<bool> stop { false };
         std::thread thread;
     };
+
+    // Drops are walked on the reading thread: waits, without pumping messages,
+    // until the walk has listed what it should.
+    testing::AssertionResult listsInTime (FilesModel& model, const juce::StringArray& expected)
+    {
+        for (int waited = 0; qentest::listedPaths (model) != expected; ++waited)
+        {
+            if (waited > 5000)
+                return testing::AssertionFailure() << "listed:\n" << qentest::listedPaths (model).joinIntoString ("\n");
+
+            juce::Thread::sleep (1);
+        }
+
+        return testing::AssertionSuccess();
+    }
 }
 
 TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
@@ -102,10 +117,21 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
     for (int i = 1; i <= 24; ++i)
         paths.add (folder.getChildFile ("tone" + juce::String (8000 + i * 1000) + ".wav").getFullPathName());
 
+    // A folder named like a sound file, holding tones of its own in an order
+    // that only a natural sort gives.
+    const auto subfolder = folder.getChildFile ("folder.flac");
+    ASSERT_TRUE (subfolder.createDirectory().wasOk());
+    juce::StringArray folderFiles;
+
+    for (const auto* name : { "tone9000.wav", "tone10000.wav", "tone11000.wav" })
+    {
+        ASSERT_TRUE (folder.getChildFile (name).copyFileTo (subfolder.getChildFile (name)));
+        folderFiles.add (subfolder.getChildFile (name).getFullPathName());
+    }
+
     ASSERT_TRUE (qentest::makeFifo (folder.getChildFile ("pipe.wav")));
-    ASSERT_TRUE (folder.getChildFile ("folder.flac").createDirectory().wasOk());
     paths.add (folder.getChildFile ("pipe.wav").getFullPathName());
-    paths.add (folder.getChildFile ("folder.flac").getFullPathName());
+    paths.add (subfolder.getFullPathName());
     paths.add (folder.getChildFile ("missing.mp3").getFullPathName());
 
     juce::SharedResourcePointer<FilesModel> model;
@@ -135,7 +161,17 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
             model->addFiles (drop);
 
             for (const auto& path : drop)
-                expected.addIfNotAlreadyThere (path);
+                for (const auto& listed : path == subfolder.getFullPathName() ? folderFiles : juce::StringArray (path))
+                    expected.addIfNotAlreadyThere (listed);
+
+            // A walk given up by "Clear all" adds nothing later.
+            if (random.nextInt (4) == 0)
+            {
+                model->clear();
+                expected.clear();
+            }
+
+            ASSERT_TRUE (listsInTime (*model, expected)) << "step " << step;
         }
         else if (action < 11)
         {
@@ -165,7 +201,7 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
 
     model->addFiles (paths);
     ASSERT_TRUE (qentest::waitUntilRead (*model));
-    EXPECT_EQ (model->size(), paths.size());
+    EXPECT_EQ (model->size(), paths.size() - 1 + folderFiles.size());
     EXPECT_TRUE (qentest::holdsReadingInvariant (*model));
     EXPECT_TRUE (entriesHoldTheirOwnProperties (*model));
 }

@@ -27,16 +27,19 @@ TEST_F (FilesModelTest, ListsOnlyAcceptedExtensionsInTheOrderGiven)
     };
 
     model->addFiles (paths);
+    ASSERT_TRUE (qentest::waitUntilRead (*model));
 
-    // Only the extension counts: a trailing slash or a name that is all extension is still listed.
-    EXPECT_EQ (listedPaths().joinIntoString ("|"), "/music/song.wav|/music/take.aif|/music/take.bwf|/music/a.flac|"
-                                                   "/music/b.ogg|/music/c.mp3|/music/d.aiff|/music/folder.flac|/music/.wav");
+    // A path that is no folder counts by its extension alone, in any case, even
+    // with a trailing slash; a name that is all extension is a hidden file.
+    EXPECT_EQ (listedPaths().joinIntoString ("|"), "/music/song.wav|/music/song.WAV|/music/take.aif|/music/take.bwf|/music/a.flac|"
+                                                   "/music/b.ogg|/music/c.mp3|/music/d.aiff|/music/folder.flac|/music/g.Mp3");
 }
 
 TEST_F (FilesModelTest, ListsEachPathOnce)
 {
     model->addFiles ({ "/a/x.wav", "/a/y.wav", "/a/x.wav" });
     model->addFiles ({ "/a/y.wav", "/a/z.wav", "/a/X.wav" });
+    ASSERT_TRUE (qentest::waitUntilRead (*model));
 
     EXPECT_EQ (listedPaths().joinIntoString ("|"), "/a/x.wav|/a/y.wav|/a/z.wav|/a/X.wav");
 }
@@ -54,7 +57,7 @@ TEST_F (FilesModelTest, AnEmptyDropStillRunsTheThreadAndBroadcasts)
     EXPECT_TRUE (model->isEmpty());
     EXPECT_EQ (model->getReadingProgress(), 1.0f);
 
-    model->addFiles ({ "/a/song.WAV" });
+    model->addFiles ({ "/a/song.txt" });
     EXPECT_TRUE (qentest::pumpUntil ([this] { return changes.count > 1 && model->readThread.getNumClients() == 0; }, 5000));
 }
 
@@ -92,6 +95,10 @@ TEST_F (FilesModelTest, ReadsEveryFormatAsSoxiDoes)
         { "stereo.mp3",    48000, 2, "",                      InputType::mp3,    32 },
         { "mono.ogg",      16000, 1, "",                      InputType::ogg,    16 },
         { "stereo.ogg",    44100, 2, "",                      InputType::ogg,    16 },
+        { "ZOOM0001.WAV",  48000, 2, "-b 24",                 InputType::wav,    24 },
+        { "Take.Flac",     48000, 1, "-b 16",                 InputType::flac,   16 },
+        { "DSC_0042.MP3",  44100, 2, "",                      InputType::mp3,    32 },
+        { "LOOP.AIF",      44100, 2, "-b 16",                 InputType::aiff,   16 },
     };
 
     juce::StringArray paths;
@@ -141,10 +148,10 @@ TEST_F (FilesModelTest, UnreadableFilesAreMarkedAndReadingMovesOn)
         { "empty.wav",       [] (const juce::File& f) { return f.create().wasOk(); }, InputType::wav },
         { "header.wav",      [&] (const juce::File& f) { return f.replaceWithData (wavBytes.getData(), 20); }, InputType::wav },
         { "noise.flac",      [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, InputType::flac },
+        { "NOISE.FLAC",      [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, InputType::flac },
         { "text.ogg",        [] (const juce::File& f) { return f.replaceWithText ("OggS but nothing more"); }, InputType::ogg },
         { "wave.aiff",       [&] (const juce::File& f) { return wav.copyFileTo (f); }, InputType::aiff },
         { "wave.flac",       [&] (const juce::File& f) { return wav.copyFileTo (f); }, InputType::flac },
-        { "folder.wav",      [] (const juce::File& f) { return f.createDirectory().wasOk(); }, InputType::wav },
         { "fifo.wav",        [] (const juce::File& f) { return qentest::makeFifo (f); }, InputType::wav },
         { "missing.aif",     [] (const juce::File&) { return true; }, InputType::aiff },
     };

@@ -39,7 +39,7 @@ juce::File makeSource (const juce::File& file, juce::int64 frames, int rate, int
     for (int channel = 0; channel < channels && frames > 0; ++channel)
         synth << " sine " << 220 + 110 * channel;
 
-    const auto extension = file.getFileExtension();
+    const auto extension = file.getFileExtension().toLowerCase();
     const auto encoded = extension == ".mp3" || extension == ".ogg";
     const auto pcm = encoded ? file.withFileExtension (".source.wav") : file;
 
