@@ -16,7 +16,7 @@ sox -n -r 44100 -c 2 -b 16 "$album/CD1/01.flac" synth 1.5 sine 330
 sox -n -r 44100 -c 2 -b 16 "$album/CD2/01.flac" synth 2 sine 550
 sox -n -r 22050 -c 2 -C 5 "$WORK/elsewhere/Take.OGG" synth 3 sine 600
 # Long takes keep a batch going for a few seconds.
-for i in 1 2 3; do
+for i in 1 2 3 4 5; do
     sox -n -r 44100 -c 1 -b 16 "$WORK/long take $i.wav" synth 300 sine $((200 + 100 * i))
 done
 sox -n -r 44100 -c 2 -b 16 "$WORK/late.flac" synth 0.5 sine 700
@@ -58,10 +58,10 @@ capture no-paths
 # 4. The long takes are handed over and a batch starts; a launch during the
 # batch is answered at once, and its file is listed when the batch ends.
 launch "$WORK"/long\ take\ *.wav
-wait_for "the long takes" 'capture long-takes >/dev/null && [ "$(table_rows)" -eq 8 ]' 20
+wait_for "the long takes" 'capture long-takes >/dev/null && [ "$(table_rows)" -eq 10 ]' 20
 click_convert
 choose_folder "$out"
-expect_converting 8 converting
+wait_for "the conversion overlay" 'capture converting >/dev/null && ! is_white 390 107' 20
 launch "$WORK/late.flac"
 capture after-late-launch
 is_white 390 107 && fail "the batch ended before the late launch: the takes are too short"
