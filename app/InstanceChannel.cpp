@@ -1,6 +1,7 @@
 #include "app/InstanceChannel.h"
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>

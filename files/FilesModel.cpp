@@ -1,6 +1,8 @@
 #include "files/FilesModel.h"
 #include "screening/InputScreen.h"
 
+#include <optional>
+
 namespace
 {
     // A rate below 1 Hz, or none at all, gives no meaningful play length.
@@ -324,6 +326,12 @@ float FilesModel::getReadingProgress()
     // While the walk goes on, more may come: the share stays below 1.
     const auto total = files.size() + (folderWalk.isDone() ? 0 : 1);
     return total == 0 ? 1.0f : (float) nextToRead / (float) total;
+}
+
+bool FilesModel::isWalkFinished()
+{
+    const juce::ScopedLock sl (lock);
+    return folderWalk.isDone();
 }
 
 bool FilesModel::isReadingFinished()

@@ -115,6 +115,9 @@ public:
     /** True when nothing is left to walk and no listed entry is waiting to be read. */
     bool isReadingFinished();
 
+    /** True when every path added has been walked into entries. */
+    bool isWalkFinished();
+
     //==============================================================================
     static juce::String getTypeString (int type);
     static juce::String getSampleRateString (double sampleRate);

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <set>
+#include <tuple>
 
 /** Which real file a path leads to: its device and inode, so that one file
     reached by two paths (a symbolic or a hard link) is known as one. Zero when

@@ -91,16 +91,17 @@ namespace
     };
 
     // Drops are walked on the reading thread: waits, without pumping messages,
-    // until the walk has listed what it should.
+    // until the walk is done, and checks what it listed.
     testing::AssertionResult listsInTime (FilesModel& model, const juce::StringArray& expected)
     {
-        for (int waited = 0; qentest::listedPaths (model) != expected; ++waited)
-        {
-            if (waited > 5000)
-                return testing::AssertionFailure() << "listed:\n" << qentest::listedPaths (model).joinIntoString ("\n");
-
+        for (int waited = 0; ! model.isWalkFinished() && waited < 10000; ++waited)
             juce::Thread::sleep (1);
-        }
+
+        const auto listed = qentest::listedPaths (model);
+
+        if (! model.isWalkFinished() || listed != expected)
+            return testing::AssertionFailure() << (model.isWalkFinished() ? "" : "still walking; ") << "listed:\n"
+                                               << listed.joinIntoString ("\n") << "\nexpected:\n" << expected.joinIntoString ("\n");
 
         return testing::AssertionSuccess();
     }
