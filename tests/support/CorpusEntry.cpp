@@ -32,4 +32,12 @@ std::vector<CorpusEntry> CorpusEntry::loadAll()
     return entries;
 }
 
+std::vector<CorpusEntry> CorpusEntry::loadDroppable()
+{
+    auto entries = loadAll();
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const CorpusEntry& e) { return e.file.isDirectory(); }),
+                   entries.end());
+    return entries;
+}
+
 } // namespace qentest

@@ -28,6 +28,11 @@ struct CorpusEntry
 
     /** Every entry of the corpus in the build folder (made by the test fixture before the tests run). */
     static std::vector<CorpusEntry> loadAll();
+
+    /** The entries that a drop lists: all but the folder named like a sound
+        file, which a drop walks into (it holds nothing).
+    */
+    static std::vector<CorpusEntry> loadDroppable();
 };
 
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)

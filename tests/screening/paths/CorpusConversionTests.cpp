@@ -102,7 +102,7 @@ namespace
 // samples at the output's depth; the corpus itself is left as it was.
 TEST_P (CorpusConversion, ReadableFilesConvertToTheAudioTheyHoldAndTheOthersAreSkipped)
 {
-    const auto entries = CorpusEntry::loadAll();
+    const auto entries = CorpusEntry::loadDroppable();
     ASSERT_GT (entries.size(), 50u);
 
     const juce::File corpus (QEN_CORPUS_FOLDER);

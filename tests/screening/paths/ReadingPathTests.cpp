@@ -7,7 +7,7 @@
 // for the others the properties and play length an independent decoder finds.
 TEST (ReadingPath, TheCorpusIsListedWithTheIndependentDecodersPropertiesOrAsUnreadable)
 {
-    const auto entries = qentest::CorpusEntry::loadAll();
+    const auto entries = qentest::CorpusEntry::loadDroppable();
     ASSERT_GT (entries.size(), 50u);
 
     FilesModel model;
@@ -17,8 +17,8 @@ TEST (ReadingPath, TheCorpusIsListedWithTheIndependentDecodersPropertiesOrAsUnre
         paths.add (entry.file.getFullPathName());
 
     model.addFiles (paths);
-    ASSERT_EQ (model.size(), (int) entries.size());
     ASSERT_TRUE (qentest::pumpUntil ([&] { return model.isReadingFinished(); }, 120000));
+    ASSERT_EQ (model.size(), (int) entries.size());
 
     for (int i = 0; i < model.size(); ++i)
     {
