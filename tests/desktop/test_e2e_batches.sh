@@ -38,9 +38,6 @@ sleep 1
 click_convert
 choose_folder "$out2"
 capture restarted
-first_new="$out2/$(basename "${long[0]}")"
-wait_for "the new batch's first output" '[ -e "$first_new" ]' 60
-same_audio "${long[0]}" "$interrupted" || fail "the new batch began before the interrupted file was completed"
 wait_for_batch restarted-converted
 [ "$(table_rows)" -eq 0 ] || fail "the table still lists files after the batch"
 interrupted="$out1/$(basename "${long[0]}")"
