@@ -1,5 +1,7 @@
 #include "screening/ContainerWalk.h"
 
+#include <array>
+
 namespace ContainerWalk
 {
     namespace Flac
@@ -108,17 +110,34 @@ namespace ContainerWalk
             return true;
         }
 
-        juce::uint16 crc16 (const uint8* data, size_t size)
+        /** The CRC-16 of each byte value, as crc16 below steps it: a whole last
+            frame is checked byte by byte, and bit by bit that costs more than the
+            rest of the walk.
+        */
+        constexpr std::array<juce::uint16, 256> makeCrc16Table()
         {
-            juce::uint16 crc = 0;
+            std::array<juce::uint16, 256> table {};
 
-            for (size_t i = 0; i < size; ++i)
+            for (unsigned int value = 0; value < 256; ++value)
             {
-                crc ^= (juce::uint16) (data[i] << 8);
+                auto crc = (juce::uint16) (value << 8);
 
                 for (int bit = 0; bit < 8; ++bit)
                     crc = (juce::uint16) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+
+                table[value] = crc;
             }
+
+            return table;
+        }
+
+        juce::uint16 crc16 (const uint8* data, size_t size)
+        {
+            static constexpr auto table = makeCrc16Table();
+            juce::uint16 crc = 0;
+
+            for (size_t i = 0; i < size; ++i)
+                crc = (juce::uint16) ((crc << 8) ^ table[(crc >> 8) ^ data[i]]);
 
             return crc;
         }
