@@ -91,8 +91,9 @@ namespace
     }
 
     /** The file's bytes in memory, read at once: both the walk and the reader of
-        a short file then read it there, rather than each read the disk again
-        (and ask it for the file's size on every look at the end).
+        a short file then read it there, rather than each fill a buffer from the
+        disk (and ask it for the file's size on every look at the end). Up to two
+        buffers' worth, that reads no more than the buffers would.
     */
     std::unique_ptr<juce::InputStream> readWhole (juce::FileInputStream& stream, juce::int64 size)
     {
@@ -142,7 +143,7 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
     if (! stream->openedOk())
         return {};
 
-    if (size <= bufferBytes)
+    if (size <= 2 * bufferBytes)
         return openReader (registry, readWhole (*stream, size), type);
 
     return openReader (registry, std::move (stream), type);
