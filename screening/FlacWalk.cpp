@@ -1,6 +1,7 @@
 #include "screening/ContainerWalk.h"
 
 #include <array>
+#include <cstring>
 
 namespace ContainerWalk
 {
@@ -162,10 +163,17 @@ namespace ContainerWalk
 
             for (size_t i = 0; i < size; ++i)
             {
+                // Only a 0xff byte can start a header.
+                const auto* sync = static_cast<const uint8*> (std::memchr (data + i, 0xff, size - i));
+
+                if (sync == nullptr)
+                    break;
+
+                i = (size_t) (sync - data);
                 Frame frame;
                 frame.position = start + (int64) i;
 
-                if (data[i] == 0xff && parseFrame (data + i, bytes.getSize() - i, info, frame))
+                if (parseFrame (data + i, bytes.getSize() - i, info, frame))
                     frames.push_back (frame);
             }
 
