@@ -90,6 +90,21 @@ namespace
         return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) ? (juce::int64) info.st_size : -1;
     }
 
+    /** A file stream that tells the size the file had when it was opened: JUCE's
+        looks the file up again each time it is asked, and the walks ask often.
+    */
+    class FileStream : public juce::FileInputStream
+    {
+    public:
+        FileStream (const juce::File& source, juce::int64 sizeWhenOpened)
+            : juce::FileInputStream (source), size (sizeWhenOpened) {}
+
+        juce::int64 getTotalLength() override { return size; }
+
+    private:
+        const juce::int64 size;
+    };
+
     /** The file's bytes in memory, read at once: both the walk and the reader of
         a short file then read it there, rather than each fill a buffer from the
         disk (and ask it for the file's size on every look at the end). Up to two
@@ -138,7 +153,7 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
     if (size < 0)
         return {};
 
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    auto stream = std::make_unique<FileStream> (file, size);
 
     if (! stream->openedOk())
         return {};
