@@ -144,6 +144,7 @@ private:
         when nothing is left to do.
     */
     bool workOnNext();
+
     /** Tells the listeners of the steps taken, at most every few tens of milliseconds. */
     void sendProgressMessage();
 

@@ -111,9 +111,8 @@ namespace ContainerWalk
             return true;
         }
 
-        /** The CRC-16 of each byte value, as crc16 below steps it: a whole last
-            frame is checked byte by byte, and bit by bit that costs more than the
-            rest of the walk.
+        /** crc16's step for each byte value: a whole last frame is checked, and
+            bit by bit that cost more than the rest of the walk.
         */
         constexpr std::array<juce::uint16, 256> makeCrc16Table()
         {

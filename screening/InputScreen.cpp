@@ -107,8 +107,7 @@ namespace
 
     /** The file's bytes in memory, read at once: both the walk and the reader of
         a short file then read it there, rather than each fill a buffer from the
-        disk (and ask it for the file's size on every look at the end). Up to two
-        buffers' worth, that reads no more than the buffers would.
+        disk. Up to two buffers' worth, that reads no more than the buffers would.
     */
     std::unique_ptr<juce::InputStream> readWhole (juce::FileInputStream& stream, juce::int64 size)
     {
