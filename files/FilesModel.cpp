@@ -61,9 +61,10 @@ void FilesModel::addFiles (const juce::StringArray& paths)
 int FilesModel::useTimeSlice()
 {
     // JUCE's thread pauses a millisecond after every call of its only client,
-    // longer than reading one file takes: one call works back to back for a few
-    // milliseconds, still ready to stop between two steps.
-    const auto end = juce::Time::getMillisecondCounter() + 10;
+    // longer than reading one file takes: one call works back to back for a
+    // tenth of a second, so that the pauses cost about 1% of the reading, still
+    // ready to stop between two steps.
+    const auto end = juce::Time::getMillisecondCounter() + 100;
 
     while (workOnNext())
         if (juce::Time::getMillisecondCounter() >= end || readThread.threadShouldExit())
@@ -102,8 +103,23 @@ bool FilesModel::workOnNext()
     else
         read (entry);
 
-    sendChangeMessage();
+    sendProgressMessage();
     return true;
+}
+
+void FilesModel::sendProgressMessage()
+{
+    // A short file is read in a fraction of the time a change message costs the
+    // two threads; the table still fills visibly at this rate. The message after
+    // the last step is sent when the next step finds nothing left.
+    constexpr double intervalMs = 40.0;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (now - lastProgressMessage >= intervalMs)
+    {
+        lastProgressMessage = now;
+        sendChangeMessage();
+    }
 }
 
 void FilesModel::walk (const FolderWalk::Work& work)

@@ -144,6 +144,10 @@ private:
         when nothing is left to do.
     */
     bool workOnNext();
+
+    /** Tells the listeners of the steps taken, at most every few tens of milliseconds. */
+    void sendProgressMessage();
+
     void walk (const FolderWalk::Work& work);
     void read (FileEntry entry);
     void readProperties (FileEntry& entry);
@@ -158,6 +162,9 @@ private:
     // True from the moment the reading step finds nothing left, until addFiles
     // registers the model again; guarded by lock.
     bool leavingReadThread = true;
+
+    // When the reading thread last sent a change message after a step; only it uses this.
+    double lastProgressMessage = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilesModel)
 };

@@ -13,12 +13,6 @@ namespace
         return { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino };
     }
 
-    FileIdentity identityOf (const juce::File& file)
-    {
-        struct stat info;
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? identityOf (info) : FileIdentity {};
-    }
-
     /** One folder's children as its listing gives them, hidden ones left out:
         each is a file or a folder, links followed; anything else is passed over.
     */
@@ -170,13 +164,20 @@ void FolderWalk::clear()
 FolderWalk::Step FolderWalk::look (const FormatRegistry& registry, const Work& work)
 {
     // A dropped file counts by its name alone, hidden or not; one that cannot be
-    // read is listed all the same, and shown as unreadable.
-    if (work.dropped && ! work.path.isDirectory())
+    // read is listed all the same, and shown as unreadable. One look at it tells
+    // a folder, by its folder bit as File::isDirectory tests it, and a file's identity.
+    if (work.dropped)
     {
-        if (registry.getTypeOf (work.path) == InputType::unknown)
-            return {};
+        struct stat info;
+        const auto isFound = ::stat (work.path.getFullPathName().toRawUTF8(), &info) == 0;
 
-        return { { { work.path, {}, identityOf (work.path) } }, {} };
+        if (! isFound || (info.st_mode & S_IFDIR) == 0)
+        {
+            if (registry.getTypeOf (work.path) == InputType::unknown)
+                return {};
+
+            return { { { work.path, {}, isFound ? identityOf (info) : FileIdentity {} } }, {} };
+        }
     }
 
     FolderListing listing (work.path);

@@ -1,5 +1,8 @@
 #include "screening/ContainerWalk.h"
 
+#include <array>
+#include <cstring>
+
 namespace ContainerWalk
 {
     namespace Flac
@@ -108,17 +111,33 @@ namespace ContainerWalk
             return true;
         }
 
-        juce::uint16 crc16 (const uint8* data, size_t size)
+        /** crc16's step for each byte value: a whole last frame is checked, and
+            bit by bit that cost more than the rest of the walk.
+        */
+        constexpr std::array<juce::uint16, 256> makeCrc16Table()
         {
-            juce::uint16 crc = 0;
+            std::array<juce::uint16, 256> table {};
 
-            for (size_t i = 0; i < size; ++i)
+            for (unsigned int value = 0; value < 256; ++value)
             {
-                crc ^= (juce::uint16) (data[i] << 8);
+                auto crc = (juce::uint16) (value << 8);
 
                 for (int bit = 0; bit < 8; ++bit)
                     crc = (juce::uint16) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+
+                table[value] = crc;
             }
+
+            return table;
+        }
+
+        juce::uint16 crc16 (const uint8* data, size_t size)
+        {
+            static constexpr auto table = makeCrc16Table();
+            juce::uint16 crc = 0;
+
+            for (size_t i = 0; i < size; ++i)
+                crc = (juce::uint16) ((crc << 8) ^ table[(crc >> 8) ^ data[i]]);
 
             return crc;
         }
@@ -143,10 +162,17 @@ namespace ContainerWalk
 
             for (size_t i = 0; i < size; ++i)
             {
+                // Only a 0xff byte can start a header.
+                const auto* sync = static_cast<const uint8*> (std::memchr (data + i, 0xff, size - i));
+
+                if (sync == nullptr)
+                    break;
+
+                i = (size_t) (sync - data);
                 Frame frame;
                 frame.position = start + (int64) i;
 
-                if (data[i] == 0xff && parseFrame (data + i, bytes.getSize() - i, info, frame))
+                if (parseFrame (data + i, bytes.getSize() - i, info, frame))
                     frames.push_back (frame);
             }
 

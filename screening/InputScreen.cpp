@@ -81,10 +81,39 @@ namespace
 {
     using namespace ContainerWalk;
 
-    bool isRegularFile (const juce::File& file)
+    constexpr int bufferBytes = 64 * 1024;
+
+    /** The size of a regular file; -1 for anything else, or when it cannot be looked at. */
+    juce::int64 getRegularFileSize (const juce::File& file)
     {
         struct stat info;
-        return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+        return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) ? (juce::int64) info.st_size : -1;
+    }
+
+    /** A file stream that tells the size the file had when it was opened: JUCE's
+        looks the file up again each time it is asked, and the walks ask often.
+    */
+    class FileStream : public juce::FileInputStream
+    {
+    public:
+        FileStream (const juce::File& source, juce::int64 sizeWhenOpened)
+            : juce::FileInputStream (source), size (sizeWhenOpened) {}
+
+        juce::int64 getTotalLength() override { return size; }
+
+    private:
+        const juce::int64 size;
+    };
+
+    /** The file's bytes in memory, read at once: both the walk and the reader of
+        a short file then read it there, rather than each fill a buffer from the
+        disk. Up to two buffers' worth, that reads no more than the buffers would.
+    */
+    std::unique_ptr<juce::InputStream> readWhole (juce::FileInputStream& stream, juce::int64 size)
+    {
+        juce::MemoryBlock bytes ((size_t) size);
+        bytes.setSize ((size_t) stream.read (bytes.getData(), (size_t) size));
+        return std::make_unique<juce::MemoryInputStream> (std::move (bytes));
     }
 
     juce::String describeOpeningError (int error)
@@ -118,13 +147,18 @@ namespace
 
 std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRegistry& registry, const juce::File& file, int type)
 {
-    if (! isRegularFile (file))
+    const auto size = getRegularFileSize (file);
+
+    if (size < 0)
         return {};
 
-    auto stream = std::make_unique<juce::FileInputStream> (file);
+    auto stream = std::make_unique<FileStream> (file, size);
 
     if (! stream->openedOk())
         return {};
+
+    if (size <= 2 * bufferBytes)
+        return openReader (registry, readWhole (*stream, size), type);
 
     return openReader (registry, std::move (stream), type);
 }
@@ -154,14 +188,19 @@ juce::String InputScreen::describeRefusal (const juce::File& file)
 
 std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRegistry& registry, std::unique_ptr<juce::InputStream> stream, int type)
 {
-    constexpr int bufferBytes = 64 * 1024;
     auto* format = registry.getReadingFormat (type);
 
     if (format == nullptr || stream == nullptr)
         return {};
 
+    // A stream in memory is read in place; any other through a buffer.
+    const auto isInMemory = dynamic_cast<juce::MemoryInputStream*> (stream.get()) != nullptr;
+
     const auto container = [&]
     {
+        if (isInMemory)
+            return screenContainer (*stream, type);
+
         juce::BufferedInputStream buffered (*stream, bufferBytes);
         return screenContainer (buffered, type);
     }();
@@ -169,9 +208,10 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
     if (! container.readable)
         return {};
 
-    juce::InputStream* source = new juce::BufferedInputStream (new juce::SubregionStream (stream.release(), container.start,
-                                                                                          container.end - container.start, true),
-                                                               bufferBytes, true);
+    juce::InputStream* source = new juce::SubregionStream (stream.release(), container.start, container.end - container.start, true);
+
+    if (! isInMemory)
+        source = new juce::BufferedInputStream (source, bufferBytes, true);
 
     if (! container.patches.empty())
         source = new SizePatchedStream (source, container.patches);

@@ -184,6 +184,60 @@ TEST_F (FilesModelTest, UnreadableFilesAreMarkedAndReadingMovesOn)
     EXPECT_EQ (last.length, "0.5s");
 }
 
+TEST_F (FilesModelTest, ReadingBroadcastsAtMostEveryFortyMillisecondsAndLastWhenFinished)
+{
+    // What each broadcast finds: how many entries are read, of how many, and whether reading is finished.
+    struct Progress : public juce::ChangeListener
+    {
+        explicit Progress (FilesModel& m) : model (m) {}
+
+        void changeListenerCallback (juce::ChangeBroadcaster*) override
+        {
+            const juce::ScopedLock sl (model.lock);
+            seen.push_back ({ model.nextToRead, (int) model.files.size() });
+            finished.push_back (model.isReadingFinished());
+        }
+
+        FilesModel& model;
+        std::vector<std::pair<int, int>> seen;
+        std::vector<bool> finished;
+    };
+
+    constexpr int numFiles = 400;
+    const auto tone = folder.getChildFile ("tone.flac");
+    ASSERT_TRUE (qentest::makeTone (tone, 8000, 1, 0.1, "-b 16"));
+
+    juce::StringArray paths;
+
+    for (int i = 0; i < numFiles; ++i)
+    {
+        const auto copy = folder.getChildFile ("copy" + juce::String (i) + ".flac");
+        ASSERT_TRUE (tone.copyFileTo (copy));
+        paths.add (copy.getFullPathName());
+    }
+
+    Progress progress (*model);
+    model->addChangeListener (&progress);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    model->addFiles (paths);
+
+    const auto finished = qentest::pumpUntil ([&] { return ! progress.finished.empty() && progress.finished.back(); }, 30000);
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    model->removeChangeListener (&progress);
+    ASSERT_TRUE (finished);
+
+    // The drop's message, one per interval at most, and the one after the last step.
+    EXPECT_LE ((double) progress.seen.size(), elapsed / 40.0 + 3.0) << elapsed << " ms";
+    EXPECT_EQ (progress.seen.back(), std::make_pair (numFiles, numFiles));
+
+    // A reading long enough is seen half done.
+    if (elapsed > 200.0)
+    {
+        EXPECT_TRUE (std::any_of (progress.seen.begin(), progress.seen.end(), [] (auto p) { return p.first > 0 && p.first < numFiles; }))
+            << elapsed << " ms";
+    }
+}
+
 TEST_F (FilesModelTest, FilesAddedAfterReadingFinishedAreReadToo)
 {
     for (int round = 0; round < 3; ++round)
