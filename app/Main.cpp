@@ -1,8 +1,11 @@
 #include "app/MainComponent.h"
+#include "app/QuitSignals.h"
 
 #include <csignal>
 
-/** The application object: one window, one instance, quits at once when asked. */
+/** The application object: one window, one instance, quits at once when asked,
+    by the window, the system or a signal.
+*/
 class qenConvertApplication : public juce::JUCEApplication
 {
 public:
@@ -17,6 +20,7 @@ public:
         // A write beyond the process's file-size limit then fails (EFBIG) and the
         // batch ends, instead of the signal ending the application.
         std::signal (SIGXFSZ, SIG_IGN);
+        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
     }
 
@@ -109,6 +113,7 @@ public:
     };
 
 private:
+    std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

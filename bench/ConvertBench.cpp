@@ -14,6 +14,7 @@
 #include "files/FilesModel.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -38,6 +39,7 @@ namespace
         double seconds = 0;
         double cpuSeconds = 0;
         double busySeconds = 0;
+        double ownCpuSeconds = 0;   // the engine's process alone, without the encoders it ran
         long peakKilobytes = 0;
         bool ok = false;
     };
@@ -166,8 +168,17 @@ namespace
         double busyMilliseconds = 0;
     };
 
+    double getCpuSeconds (int who)
+    {
+        rusage usage {};
+        getrusage (who, &usage);
+        return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+             + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
+    }
+
     // The child: one batch of the engine, started as the application starts it;
-    // it writes the seconds spent in the engine's time slices to busyReport.
+    // it writes the seconds spent in the engine's time slices, and its own CPU
+    // seconds without those of the encoders it ran, to busyReport.
     int convertWithEngine (int choice, const juce::File& destination, const juce::File& busyReport,
                            const juce::StringArray& paths)
     {
@@ -204,7 +215,8 @@ namespace
         while (timed.converting)
             juce::Thread::sleep (5);
 
-        return busyReport.replaceWithText (juce::String (timed.busyMilliseconds / 1000.0)) ? 0 : 1;
+        const auto report = juce::String (timed.busyMilliseconds / 1000.0) + " " + juce::String (getCpuSeconds (RUSAGE_SELF));
+        return busyReport.replaceWithText (report) ? 0 : 1;
     }
 
     //==============================================================================
@@ -267,6 +279,54 @@ int main (int argc, char** argv)
 
     const auto busyReport = work.getChildFile ("busy seconds");
     const auto lame = juce::File (Converter::lameEncoderPath).exists();
+    const auto isChosen = [&] (int choice)
+    {
+        return (lame || choice < mp3Cbr128 || choice > mp3Cbr320)
+            && (chosen.isEmpty() || chosen.contains (juce::String (choice)));
+    };
+
+    // The engine on files, in a process of its own.
+    const auto runEngine = [&] (int choice, const juce::Array<juce::File>& files)
+    {
+        return best ([&]
+        {
+            output.deleteRecursively();
+            output.createDirectory();
+
+            juce::StringArray arguments { self.getFullPathName(), "--engine", juce::String (choice), output.getFullPathName(),
+                                          busyReport.getFullPathName() };
+
+            for (const auto& file : files)
+                arguments.add (file.getFullPathName());
+
+            auto measured = run (arguments);
+            const auto report = juce::StringArray::fromTokens (busyReport.loadFileAsString(), " ", "");
+            measured.busySeconds = report[0].getDoubleValue();
+            measured.ownCpuSeconds = report[1].getDoubleValue();
+            return measured;
+        }, runs);
+    };
+
+    // A peer's command line on each of the files, one after the other.
+    const auto runPeer = [&] (const Peer& peer, const juce::Array<juce::File>& files)
+    {
+        return best ([&]
+        {
+            output.deleteRecursively();
+            output.createDirectory();
+            juce::String commands;
+
+            for (const auto& in : files)
+                commands << peer.command (in, output.getChildFile (in.getFileNameWithoutExtension() + "." + peer.extension)) << " && ";
+
+            return run (shell (commands + "true"));
+        }, runs);
+    };
+
+    juce::Array<juce::File> allMaterial;
+
+    for (const auto& m : material)
+        allMaterial.add (work.getChildFile (m.name));
 
     std::printf ("\n%d files: %s and %s. Best of %d run(s).\n\n",
                  (int) std::size (material), material[0].name, material[1].name, runs);
@@ -278,45 +338,16 @@ int main (int argc, char** argv)
 
     for (int choice = wav16; choice <= flacHigh; ++choice)
     {
-        if ((choice >= mp3Cbr128 && choice <= mp3Cbr320 && ! lame)
-            || (! chosen.isEmpty() && ! chosen.contains (juce::String (choice))))
+        if (! isChosen (choice))
             continue;
 
-        const auto ours = best ([&]
-        {
-            output.deleteRecursively();
-            output.createDirectory();
-
-            juce::StringArray arguments { self.getFullPathName(), "--engine", juce::String (choice), output.getFullPathName(),
-                                          busyReport.getFullPathName() };
-
-            for (const auto& m : material)
-                arguments.add (work.getChildFile (m.name).getFullPathName());
-
-            auto measured = run (arguments);
-            measured.busySeconds = busyReport.loadFileAsString().getDoubleValue();
-            return measured;
-        }, runs);
-
+        const auto ours = runEngine (choice, allMaterial);
         Measurement peer;
         juce::String peerName;
 
         for (const auto& candidate : getPeers (choice))
         {
-            const auto measured = best ([&]
-            {
-                output.deleteRecursively();
-                output.createDirectory();
-                juce::String commands;
-
-                for (const auto& m : material)
-                {
-                    const auto in = work.getChildFile (m.name);
-                    commands << candidate.command (in, output.getChildFile (in.getFileNameWithoutExtension() + "." + candidate.extension)) << " && ";
-                }
-
-                return run (shell (commands + "true"));
-            }, runs);
+            const auto measured = runPeer (candidate, allMaterial);
 
             if (peerName.isEmpty() || measured.seconds < peer.seconds)
             {
@@ -334,6 +365,28 @@ int main (int argc, char** argv)
                      ours.cpuSeconds, peer.cpuSeconds, ours.cpuSeconds / peer.cpuSeconds,
                      ours.peakKilobytes / 1024.0, peer.peakKilobytes / 1024.0,
                      ours.ok && peer.ok ? "" : "  (a run failed)");
+        std::fflush (stdout);
+    }
+
+    // The encoder works in its own process while the engine reads and pauses, so
+    // the engine's whole time, pauses included, is set against lame's alone.
+    std::printf ("\nMP3 of %s: the engine's wall-clock time, its pauses included, against lame alone\n"
+                 "on the same WAV; CPU seconds of the engine's own process and of the lame it ran.\n\n", material[0].name);
+    std::printf ("%-24s %7s %7s %6s %8s %8s %8s\n", "choice", "ours s", "lame s", "ratio", "our CPU", "its lame", "lame CPU");
+
+    for (int choice = mp3Cbr128; choice <= mp3Cbr320; ++choice)
+    {
+        if (! isChosen (choice))
+            continue;
+
+        const juce::Array<juce::File> tenMinutes { allMaterial[0] };
+        const auto ours = runEngine (choice, tenMinutes);
+        const auto alone = runPeer (getPeers (choice).front(), tenMinutes);
+
+        std::printf ("%-24s %7.2f %7.2f %6.3f %8.2f %8.2f %8.2f%s\n",
+                     OutputFormat::getChoiceText (choice).toRawUTF8(), ours.seconds, alone.seconds, ours.seconds / alone.seconds,
+                     ours.ownCpuSeconds, ours.cpuSeconds - ours.ownCpuSeconds, alone.cpuSeconds,
+                     ours.ok && alone.ok ? "" : "  (a run failed)");
         std::fflush (stdout);
     }
 

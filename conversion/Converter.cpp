@@ -20,9 +20,9 @@ Converter::Converter (const juce::File& lameEncoder)
 
 Converter::~Converter()
 {
-    cancelBatch();
-    reader = nullptr;
-    writer = nullptr;
+    // The program is ending: an output not yet complete is removed, never finished short.
+    stopThread();
+    abandonOutput();
 }
 
 //==============================================================================
@@ -34,6 +34,8 @@ void Converter::setUpBatch (FilesModel& model, const juce::File& destination, in
     destinationFolder = destination;
     outputChoice = choice;
     fileIndex = -1;
+    destinations.startBatch();
+    model.clearFailures();
     converting = true;
 }
 
@@ -55,6 +57,14 @@ void Converter::startBatch (FilesModel& model, const juce::File& destination, in
 
 void Converter::cancelBatch()
 {
+    stopThread();
+
+    if (filesModel != nullptr)
+        filesModel->removeConverted();
+}
+
+void Converter::stopThread()
+{
     // Removing the client waits for the block in progress to finish.
     convertThread.removeAllClients();
 
@@ -65,6 +75,12 @@ void Converter::cancelBatch()
     converting = false;
 }
 
+void Converter::sourcesRemoved (const juce::Array<juce::File>& sources)
+{
+    if (! converting && output != nullptr && sources.contains (outputSource))
+        abandonOutput();
+}
+
 //==============================================================================
 int Converter::useTimeSlice()
 {
@@ -73,6 +89,11 @@ int Converter::useTimeSlice()
 
     if (! filesModel->isReadingFinished())
         return pauseWhileReading;
+
+    // An interrupted output completed just now: its entry leaves the list
+    // before the list is converted from its start.
+    if (fileIndex < 0)
+        filesModel->removeConverted();
 
     if (++fileIndex < filesModel->size())
         return openNextFile();
@@ -87,56 +108,96 @@ int Converter::convertBlock()
     if (! reader->read (&buffer, 0, numFrames, position, true, true))
         buffer.clear (0, numFrames);
 
-    // An output that cannot take the block (its disk is full, say) is given up:
-    // deleting its writer removes the unfinished file, and the batch goes on
-    // with the next file, for which the space may suffice.
+    // An output that cannot take the block (its disk is full, say) is given up
+    // and removed, and the batch goes on with the next file, for which the
+    // space may suffice. The stream has said why, where it knows.
     if (! ExactBlockWriter::write (*writer, buffer, numFrames))
     {
-        writer = nullptr;
+        output->fail ("The output could not be written");
         position = lengthInSamples.load();
+        finishOutput();
         return pauseAfterBlock;
     }
 
     position += numFrames;
+
+    if (position == lengthInSamples)
+        finishOutput();
+
     return pauseAfterBlock;
 }
 
 int Converter::openNextFile()
 {
-    // Deleting the writer completes the previous output.
-    reader = nullptr;
-    writer = nullptr;
     position = 0;
     lengthInSamples = 0;
 
     const auto entry = filesModel->getEntry (fileIndex);
     reader = InputScreen::openReader (*this, entry.file, entry.type);
 
-    if (reader != nullptr)
-        writer = DestinationWriter::create (*this, outputChoice, entry.file, *reader, destinationFolder);
-
-    // A file that cannot be read or written is skipped: the next slice opens the next one.
-    if (writer == nullptr)
+    if (reader == nullptr)
     {
-        reader = nullptr;
+        filesModel->markFailed (fileIndex, entry.file, InputScreen::describeRefusal (entry.file));
         return 0;
     }
 
+    auto made = destinations.create (*this, outputChoice, entry.file, *reader, destinationFolder);
+
+    // A file that cannot be written is skipped: the next slice opens the next one.
+    if (made.writer == nullptr)
+    {
+        reader = nullptr;
+        filesModel->markFailed (fileIndex, entry.file, made.failure);
+        return 0;
+    }
+
+    output = std::move (made.file);
+    writer = std::move (made.writer);
+    outputSource = entry.file;
+    outputIndex = fileIndex;
     lengthInSamples = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
+
+    if (lengthInSamples == 0)
+        finishOutput();
+
     return pauseAfterOpening;
+}
+
+void Converter::finishOutput()
+{
+    // Deleting the writer completes the file; only then can it take its final name.
+    writer = nullptr;
+    reader = nullptr;
+
+    if (output->commit())
+        filesModel->markConverted (outputIndex, outputSource);
+    else
+        filesModel->markFailed (outputIndex, outputSource, output->getFailure());
+
+    output = nullptr;
+}
+
+void Converter::abandonOutput()
+{
+    if (output == nullptr)
+        return;
+
+    output->abandon();
+    writer = nullptr;
+    reader = nullptr;
+    output = nullptr;
+    position = 0;
+    lengthInSamples = 0;
 }
 
 int Converter::endBatch()
 {
     --fileIndex;
-    reader = nullptr;
-    writer = nullptr;
+    filesModel->removeConverted();
 
-    filesModel->clear();
-
-    // The flag drops last, after the list is emptied (a drop accepted from then on
-    // is not emptied with the batch) and after the last use of filesModel (from
-    // then on the message thread may start the next batch).
+    // The flag drops last, after the list has lost its converted entries (a drop
+    // accepted from then on is kept with the failed ones) and after the last use
+    // of filesModel (from then on the message thread may start the next batch).
     leavingThread = true;
     converting = false;
     return -1;

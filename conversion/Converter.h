@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversion/FormatRegistry.h"
-#include "output/OutputChoice.h"
+#include "output/DestinationWriter.h"
 #include "qen_utility/include_qen_utility.h"
 
 class FilesModel;
@@ -9,6 +9,11 @@ class FilesModel;
 /** The shared conversion engine: the registry of the audio formats the
     application reads and writes, and the batch that converts the listed files
     on its own thread.
+
+    Each output takes its final name only once it is complete (OutputFile); the
+    engine records in the file list which entries were converted and why the
+    others failed. Converted entries leave the list when the batch ends or is
+    cancelled; failed ones stay, with their reasons.
 */
 class Converter : public FormatRegistry,
                   public juce::TimeSliceClient
@@ -32,10 +37,18 @@ public:
     */
     void setUpBatch (FilesModel& model, const juce::File& destination, int choice);
 
-    /** Stops the batch after the block in progress and lowers the flag. The
-        interrupted output stays open, so that the next batch completes it first.
+    /** Stops the batch after the block in progress and lowers the flag; the
+        converted entries leave the list. The interrupted output stays open under
+        its partial name, so that the next batch completes it first, into the
+        folder and output it was begun with.
     */
     void cancelBatch();
+
+    /** Told by the file list of entries removed while no batch runs: an output
+        interrupted by a cancel whose source is among them is not resumed, and is
+        removed.
+    */
+    void sourcesRemoved (const juce::Array<juce::File>& sources);
 
     int useTimeSlice() override;
 
@@ -48,6 +61,7 @@ public:
     std::atomic<bool> converting { false };
     int outputChoice = wav16;
     juce::File destinationFolder;
+    std::unique_ptr<OutputFile> output;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::atomic<int> fileIndex { -1 };
@@ -69,6 +83,15 @@ private:
     int convertBlock();
     int openNextFile();
     int endBatch();
+    void finishOutput();
+    void abandonOutput();
+    void stopThread();
+
+    DestinationWriter destinations;
+
+    // The source of output, and the index of its entry when it was opened.
+    juce::File outputSource;
+    int outputIndex = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Converter)
 };

@@ -1,5 +1,6 @@
 #include "conversion/FormatRegistry.h"
 #include "output/FlacFormat.h"
+#include "output/LameFormat.h"
 #include "screening/InputType.h"
 
 FormatRegistry::FormatRegistry (const juce::File& lameEncoder)
@@ -21,7 +22,7 @@ FormatRegistry::FormatRegistry (const juce::File& lameEncoder)
     }
 
     if (lameEncoder.exists())
-        lameFormat = std::make_unique<juce::LAMEEncoderAudioFormat> (lameEncoder);
+        lameFormat = std::make_unique<LameFormat> (lameEncoder);
 }
 
 FormatRegistry::~FormatRegistry() = default;

@@ -58,7 +58,8 @@ void FilesListModel::paintRowBackground (juce::Graphics& g, int rowNumber, int, 
 
 void FilesListModel::paintCell (juce::Graphics& g, int rowNumber, int columnId, int width, int height, bool)
 {
-    g.setColour (juce::Colours::white);
+    // A file the last batch could not convert stands out; its tooltip says why.
+    g.setColour (filesModel->getEntry (rowNumber).failure.isEmpty() ? juce::Colours::white : failedTextColour);
     const auto text = getCellText (rowNumber, columnId);
 
     if (columnId == filenameColumn || columnId == sizeColumn || columnId == rateColumn)
@@ -80,6 +81,9 @@ juce::String FilesListModel::getCellTooltip (int rowNumber, int columnId)
         return {};
 
     const auto entry = filesModel->getEntry (rowNumber);
+
+    if (entry.failure.isNotEmpty())
+        return entry.failure;
 
     if (columnId == filenameColumn)
         return entry.file.getFullPathName();

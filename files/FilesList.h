@@ -27,6 +27,9 @@ public:
     /** "Remove" for the row, and "Clear all". */
     juce::PopupMenu createMenu (int rowNumber);
 
+    /** The text colour of a row whose file failed to convert. */
+    static inline const juce::Colour failedTextColour = qen::QENColours::cancel;
+
     bool showTooltips = true;
     int hoveredRow = -1;
     juce::SharedResourcePointer<FilesModel> filesModel;

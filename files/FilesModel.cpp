@@ -128,27 +128,112 @@ void FilesModel::readProperties (FileEntry& entry)
 //==============================================================================
 void FilesModel::removeEntry (int index)
 {
+    juce::Array<juce::File> removed;
+
     {
         const juce::ScopedLock sl (lock);
-
-        if (! juce::isPositiveAndBelow (index, files.size()))
-            return;
-
-        if (index < nextToRead)
-            --nextToRead;
-
-        files.erase (files.begin() + index);
+        removed = eraseEntries ([index] (size_t i, const FileEntry&) { return (int) i == index; });
     }
 
+    converter->sourcesRemoved (removed);
     sendChangeMessage();
 }
 
 void FilesModel::clear()
 {
+    juce::Array<juce::File> removed;
+
     {
         const juce::ScopedLock sl (lock);
-        files.clear();
-        nextToRead = 0;
+        removed = eraseEntries ([] (size_t, const FileEntry&) { return true; });
+    }
+
+    converter->sourcesRemoved (removed);
+    sendChangeMessage();
+}
+
+juce::Array<juce::File> FilesModel::eraseEntries (std::function<bool (size_t index, const FileEntry&)> remove)
+{
+    juce::Array<juce::File> removed;
+    size_t kept = 0;
+    const auto firstWaiting = (size_t) nextToRead;
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (remove (i, files[i]))
+        {
+            removed.add (files[i].file);
+
+            if (i < firstWaiting)
+                --nextToRead;
+
+            continue;
+        }
+
+        if (kept != i)
+            files[kept] = std::move (files[i]);
+
+        ++kept;
+    }
+
+    files.resize (kept);
+    return removed;
+}
+
+//==============================================================================
+FileEntry* FilesModel::findEntry (int index, const juce::File& source)
+{
+    if (juce::isPositiveAndBelow (index, files.size()) && files[(size_t) index].file == source)
+        return &files[(size_t) index];
+
+    const auto found = std::find_if (files.begin(), files.end(), [&] (const FileEntry& entry) { return entry.file == source; });
+    return found != files.end() ? &*found : nullptr;
+}
+
+void FilesModel::markConverted (int index, const juce::File& source)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (auto* entry = findEntry (index, source))
+        {
+            entry->converted = true;
+            entry->failure.clear();
+        }
+    }
+
+    sendChangeMessage();
+}
+
+void FilesModel::markFailed (int index, const juce::File& source, const juce::String& reason)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (auto* entry = findEntry (index, source))
+            entry->failure = reason;
+    }
+
+    sendChangeMessage();
+}
+
+void FilesModel::clearFailures()
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto& entry : files)
+            entry.failure.clear();
+    }
+
+    sendChangeMessage();
+}
+
+void FilesModel::removeConverted()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        eraseEntries ([] (size_t, const FileEntry& entry) { return entry.converted; });
     }
 
     sendChangeMessage();

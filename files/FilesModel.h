@@ -16,6 +16,14 @@ struct FileEntry
     unsigned int bitDepth = 0;
     double sampleRate = 0.0;
     State state = waiting;
+
+    /** Why the last batch gave no output for the file; empty unless it failed. */
+    juce::String failure;
+
+    /** True once a batch has given the file its complete output; such entries
+        leave the list when the batch ends or is cancelled.
+    */
+    bool converted = false;
 };
 
 /** The application's one list of input files, whose properties are read one by
@@ -44,12 +52,30 @@ public:
     int useTimeSlice() override;
 
     /** Removes one entry; nextToRead moves down with a removal below it, so it
-        keeps pointing at the same waiting entry.
+        keeps pointing at the same waiting entry. A file whose output was
+        interrupted by a cancel is then not resumed: that output is removed.
     */
     void removeEntry (int index);
 
-    /** Empties the list and sets nextToRead to 0. */
+    /** Empties the list and sets nextToRead to 0; an interrupted output is removed. */
     void clear();
+
+    //==============================================================================
+    // The outcomes of a batch, recorded by the engine. An entry is found by the
+    // index the engine opened it at, or by its file where the list has changed
+    // since (a removal while a batch was cancelled).
+
+    /** Marks the entry of source as converted: its output is complete. */
+    void markConverted (int index, const juce::File& source);
+
+    /** Marks the entry of source as failed, for the reason given. */
+    void markFailed (int index, const juce::File& source, const juce::String& reason);
+
+    /** Forgets the failures of a previous batch: the next one tries those files again. */
+    void clearFailures();
+
+    /** Removes the converted entries. */
+    void removeConverted();
 
     /** "WAV", "AIFF", "FLAC", "MP3" or "OGG", "-" for an unknown type; empty while
         the entry waits or when the index is out of range.
@@ -88,6 +114,14 @@ public:
     juce::SharedResourcePointer<Converter> converter;
 
 private:
+    /** The entry of source, at index or elsewhere; nullptr when it is no longer listed. Under lock. */
+    FileEntry* findEntry (int index, const juce::File& source);
+
+    /** Erases the entries for which remove is true, keeping nextToRead on the same
+        waiting entry; returns the files removed. Under lock.
+    */
+    juce::Array<juce::File> eraseEntries (std::function<bool (size_t index, const FileEntry&)> remove);
+
     /** Reads the entry at nextToRead; false when none is waiting. */
     bool readNextEntry();
     void readProperties (FileEntry& entry);

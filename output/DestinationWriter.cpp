@@ -1,63 +1,87 @@
 #include "output/DestinationWriter.h"
-#include "output/NewFileOutputStream.h"
+#include "output/OutputFileStream.h"
 #include "output/OutputSettings.h"
 
 namespace
 {
-    constexpr int maxCandidateNames = 10000;
-
-    std::unique_ptr<NewFileOutputStream> createFirstFreeFile (const juce::File& folder, const juce::String& name,
-                                                              const juce::String& extension)
+    juce::String getRateText (double sampleRate)
     {
-        for (int index = 0; index < maxCandidateNames; ++index)
-        {
-            const auto candidate = folder.getChildFile (DestinationWriter::getCandidateName (name, extension, index));
-            auto stream = std::make_unique<NewFileOutputStream> (candidate);
+        auto text = juce::String (sampleRate / 1000.0, 3);
 
-            if (stream->openedOk())
-                return stream;
+        while (text.endsWithChar ('0'))
+            text = text.dropLastCharacters (1);
 
-            if (! stream->failedOnExistingName())
-                return {};
-        }
+        return text.trimCharactersAtEnd (".") + " kHz";
+    }
 
-        return {};
+    // Why a format gave no writer for settings that OutputSettings chose.
+    juce::String describeRefusal (const OutputSettings& settings, double sampleRate)
+    {
+        if (! settings.format->getPossibleSampleRates().contains ((int) sampleRate))
+            return settings.formatName + " cannot encode " + getRateText (sampleRate);
+
+        if (! settings.format->getPossibleBitDepths().contains (settings.bitsPerSample))
+            return settings.formatName + " cannot encode " + juce::String (settings.bitsPerSample) + "-bit samples";
+
+        return settings.formatName + " cannot encode this file";
     }
 }
 
-juce::String DestinationWriter::getCandidateName (const juce::String& name, const juce::String& extension, int index)
+void DestinationWriter::startBatch()
 {
-    return (index == 0 ? name : name + " (" + juce::String (index) + ")") + "." + extension;
+    folders.clear();
 }
 
-std::unique_ptr<juce::AudioFormatWriter> DestinationWriter::create (const FormatRegistry& registry, int outputChoice,
-                                                                    const juce::File& source,
-                                                                    const juce::AudioFormatReader& sourceReader,
-                                                                    const juce::File& folder)
+OutputFile::Naming DestinationWriter::prepareFolder (const juce::File& folder)
+{
+    const auto known = folders.find (folder.getFullPathName());
+
+    if (known != folders.end())
+        return known->second;
+
+    OutputFile::removeStalePartials (folder);
+    const auto naming = OutputFile::findNaming (folder);
+    folders[folder.getFullPathName()] = naming;
+    return naming;
+}
+
+DestinationWriter::Output DestinationWriter::create (const FormatRegistry& registry, int outputChoice,
+                                                     const juce::File& source,
+                                                     const juce::AudioFormatReader& sourceReader,
+                                                     const juce::File& folder)
 {
     const auto settings = OutputSettings::forChoice (registry, outputChoice, (int) sourceReader.bitsPerSample);
+    Output output;
 
     if (settings.format == nullptr)
-        return {};
-
-    auto stream = createFirstFreeFile (folder, source.getFileNameWithoutExtension(), settings.extension);
-
-    if (stream == nullptr)
-        return {};
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (settings.format->createWriterFor (stream.get(), sourceReader.sampleRate, 2,
-                                                                                       settings.bitsPerSample, {},
-                                                                                       settings.qualityOptionIndex));
-
-    if (writer != nullptr)
     {
-        stream.release();
-        return writer;
+        output.failure = "The " + settings.formatName + " encoder is missing";
+        return output;
     }
 
-    // The format refused the settings and left the stream to us: remove the empty file.
-    const auto created = stream->getFile();
+    output.file = std::make_unique<OutputFile> (folder, source.getFileNameWithoutExtension(), settings.extension,
+                                                 prepareFolder (folder));
+
+    if (! output.file->isOpen())
+    {
+        output.failure = output.file->getFailure();
+        output.file = nullptr;
+        return output;
+    }
+
+    auto stream = std::make_unique<OutputFileStream> (*output.file);
+    output.writer.reset (settings.format->createWriterFor (stream.get(), sourceReader.sampleRate, 2, settings.bitsPerSample,
+                                                           {}, settings.qualityOptionIndex));
+
+    if (output.writer != nullptr)
+    {
+        stream.release();
+        return output;
+    }
+
+    // The format refused the settings and left the stream to us; the file goes with it.
+    output.failure = describeRefusal (settings, sourceReader.sampleRate);
     stream = nullptr;
-    created.deleteFile();
-    return {};
+    output.file = nullptr;
+    return output;
 }

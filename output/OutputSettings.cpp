@@ -44,6 +44,12 @@ namespace
 
         return nullptr;
     }
+
+    juce::String getWriterName (Writer writer)
+    {
+        const char* const names[] = { "WAV", "AIFF", "MP3", "Ogg Vorbis", "FLAC" };
+        return names[(int) writer];
+    }
 }
 
 OutputSettings OutputSettings::forChoice (const FormatRegistry& registry, int choice, int sourceBits)
@@ -56,5 +62,5 @@ OutputSettings OutputSettings::forChoice (const FormatRegistry& registry, int ch
                     : row.maxSourceBits > 0 ? juce::jmin (sourceBits, row.maxSourceBits)
                                             : sourceBits;
 
-    return { getWritingFormat (registry, row.writer), row.extension, bits, row.qualityOptionIndex };
+    return { getWritingFormat (registry, row.writer), getWriterName (row.writer), row.extension, bits, row.qualityOptionIndex };
 }

@@ -5,7 +5,11 @@
 #include "screening/ScreenedReader.h"
 #include "screening/SizePatchedStream.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 /*  What the screen rejects, and why: what JUCE 7.0.5's readers would do with it.
 
@@ -56,6 +60,12 @@ namespace
         return stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
     }
 
+    juce::String describeOpeningError (int error)
+    {
+        const auto text = juce::String (std::generic_category().message (error));
+        return "Cannot read the file: " + text.substring (0, 1).toLowerCase() + text.substring (1);
+    }
+
     Container screenContainer (juce::InputStream& in, int type)
     {
         switch (type)
@@ -90,6 +100,29 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
         return {};
 
     return openReader (registry, std::move (stream), type);
+}
+
+juce::String InputScreen::describeRefusal (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toRawUTF8();
+    struct stat info;
+
+    if (::stat (path, &info) != 0)
+        return errno == ENOENT ? "The file is missing" : describeOpeningError (errno);
+
+    if (S_ISDIR (info.st_mode))
+        return "A folder, not a file";
+
+    if (! S_ISREG (info.st_mode))
+        return "Not a regular file";
+
+    const auto handle = ::open (path, O_RDONLY | O_CLOEXEC);
+
+    if (handle < 0)
+        return describeOpeningError (errno);
+
+    ::close (handle);
+    return "Not a readable audio file";
 }
 
 std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRegistry& registry, std::unique_ptr<juce::InputStream> stream, int type)

@@ -25,6 +25,12 @@ public:
     */
     static std::unique_ptr<juce::AudioFormatReader> openReader (const FormatRegistry& registry, std::unique_ptr<juce::InputStream> stream, int type);
 
+    /** Why openReader gave no reader for the file, in words for the file list:
+        the file is missing, is no regular file or cannot be opened, or else it
+        is not a readable audio file.
+    */
+    static juce::String describeRefusal (const juce::File& file);
+
     //==============================================================================
     static constexpr unsigned int maxChannels = 64;
     static constexpr double minSampleRate = 1000.0;

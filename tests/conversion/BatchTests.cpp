@@ -1,6 +1,7 @@
 #include "support/ConversionTestSupport.h"
 
-#include "output/LibFlacWriter.h"
+#include "output/OutputFile.h"
+#include "output/OutputSettings.h"
 
 using namespace qentest;
 
@@ -44,6 +45,13 @@ namespace
         juce::File source (const juce::String& name, juce::int64 frames, int rate = 44100, int channels = 2, int bits = 16)
         {
             return makeSource (sources.getChildFile (name), frames, rate, channels, bits);
+        }
+
+        /** Waits until the engine has converted part of a file of that many frames. */
+        bool waitUntilInto (juce::int64 frames)
+        {
+            // The length is set after the position is reset: read in that order.
+            return pumpUntil ([&] { return batch.converter.lengthInSamples == frames && batch.converter.position > 0; }, 30000);
         }
 
         const TemporaryFolder sources, destination;
@@ -166,7 +174,11 @@ TEST_F (BatchTest, ABatchStartedAsThePreviousOneEndsRuns)
     EXPECT_EQ (probe (destination.getChildFile ("second.wav")).frames, 100);
 }
 
-TEST_F (BatchTest, CancelThenRestartCompletesTheInterruptedFileFirst)
+// Cancel pauses: the interrupted output waits under its hidden partial name,
+// and the next batch completes it into the folder and output it was begun
+// with, bit for bit; its entry then leaves the list, so it is not converted
+// again with the rest of the list.
+TEST_F (BatchTest, ACancelledOutputIsCompletedByTheNextBatchInItsFirstFolder)
 {
     const auto longFile = source ("long.wav", 30 * 65536);
     const auto shortFile = source ("short.wav", 1000);
@@ -174,24 +186,84 @@ TEST_F (BatchTest, CancelThenRestartCompletesTheInterruptedFileFirst)
 
     batch.list ({ longFile, shortFile });
     batch.start (destination.folder, flacLow);
-    ASSERT_TRUE (pumpUntil ([&] { return batch.converter.position > 0; }, 30000));
+    ASSERT_TRUE (waitUntilInto (30 * 65536));
     batch.cancel();
 
     EXPECT_FALSE (batch.converter.converting);
     EXPECT_LT (batch.converter.position, batch.converter.lengthInSamples);
     EXPECT_EQ (batch.model->size(), 2);
 
+    const auto paused = namesIn (destination.folder);
+    ASSERT_EQ (paused.size(), 1) << paused.joinIntoString (", ");
+    EXPECT_TRUE (OutputFile::isPartialName (paused[0])) << "nothing under a final name while paused";
+
     batch.start (second.folder, wav24);
     ASSERT_TRUE (batch.waitUntilFinished (60000));
 
-    // The interrupted output is whole, in the folder and format it was begun with.
     const auto interrupted = destination.getChildFile ("long.flac");
+    EXPECT_EQ (namesIn (destination.folder), juce::StringArray ("long.flac"));
     EXPECT_EQ (probe (interrupted).frames, 30 * 65536);
     EXPECT_TRUE (decodeStereo (interrupted) == decodeStereo (longFile));
-    EXPECT_FALSE (destination.getChildFile ("short.flac").exists());
 
-    EXPECT_EQ (probe (second.getChildFile ("long.wav")).frames, 30 * 65536);
+    EXPECT_EQ (namesIn (second.folder), juce::StringArray ("short.wav"));
     EXPECT_EQ (probe (second.getChildFile ("short.wav")).frames, 1000);
+    EXPECT_TRUE (batch.model->isEmpty());
+}
+
+// At Cancel the converted entries leave the list: a new batch into the same
+// folder converts each file once.
+TEST_F (BatchTest, ACancelThenABatchIntoTheSameFolderConvertsNothingTwice)
+{
+    const auto first = source ("first.wav", 1000);
+    const auto middle = source ("middle.wav", 30 * 65536);
+    const auto last = source ("last.wav", 2000);
+
+    batch.list ({ first, middle, last });
+    batch.start (destination.folder, wav16);
+    ASSERT_TRUE (waitUntilInto (30 * 65536));
+    batch.cancel();
+
+    const auto listed = listedFailures (*batch.model);
+    ASSERT_EQ (listed.size(), 2u);
+    EXPECT_EQ (listed[0].first, middle);
+    EXPECT_EQ (listed[1].first, last);
+
+    batch.start (destination.folder, wav16);
+    ASSERT_TRUE (batch.waitUntilFinished (60000));
+
+    EXPECT_EQ (namesIn (destination.folder), juce::StringArray ({ "first.wav", "last.wav", "middle.wav" }));
+
+    for (const auto& file : { first, middle, last })
+        EXPECT_TRUE (decodeStereo (destination.getChildFile (file.getFileName())) == decodeStereo (file)) << file.getFileName();
+}
+
+// "Remove" or "Clear all" of the interrupted entry while cancelled drops the
+// resume: its partial output goes, and the next batch converts the rest.
+TEST_F (BatchTest, RemovingTheInterruptedEntryRemovesItsOutput)
+{
+    const auto longFile = source ("long.wav", 30 * 65536);
+    const auto shortFile = source ("short.wav", 1000);
+
+    for (const auto clearAll : { false, true })
+    {
+        const TemporaryFolder folder;
+        batch.list ({ longFile, shortFile });
+        batch.start (folder.folder, wav16);
+        ASSERT_TRUE (waitUntilInto (30 * 65536));
+        batch.cancel();
+        ASSERT_EQ (namesIn (folder.folder).size(), 1);
+
+        if (clearAll)
+            batch.model->clear();
+        else
+            batch.model->removeEntry (0);
+
+        EXPECT_TRUE (namesIn (folder.folder).isEmpty()) << "the partial output is gone";
+
+        batch.start (folder.folder, wav16);
+        ASSERT_TRUE (batch.waitUntilFinished (60000));
+        EXPECT_EQ (namesIn (folder.folder), clearAll ? juce::StringArray() : juce::StringArray ("short.wav"));
+    }
 }
 
 TEST_F (BatchTest, ExistingFilesAndSourcesAreNeverWritten)
@@ -237,38 +309,9 @@ TEST_F (BatchTest, ExistingFilesAndSourcesAreNeverWritten)
     EXPECT_TRUE (decodeStereo (sources.getChildFile ("take (1).wav")) == decodeStereo (wav));
 }
 
-TEST_F (BatchTest, AnUnwritableDestinationWritesNothingAndTheBatchEnds)
-{
-    const auto file = source ("song.wav", 1000);
-    const auto notAFolder = destination.getChildFile ("plain file");
-    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
-    const auto readOnly = destination.getChildFile ("read only");
-    ASSERT_TRUE (readOnly.createDirectory());
-    ASSERT_TRUE (readOnly.setReadOnly (true, false));
-
-    const auto before = hashFolder (destination.folder);
-    const auto sourcesBefore = hashFolder (sources.folder);
-
-    for (const auto& folder : { notAFolder, destination.getChildFile ("missing"), readOnly })
-    {
-        for (auto choice : { wav16, flacHigh, ogg320 })
-        {
-            batch.list ({ file, file });
-            batch.start (folder, choice);
-            ASSERT_TRUE (batch.waitUntilFinished());
-            EXPECT_TRUE (batch.model->isEmpty());
-        }
-    }
-
-    // Nothing written anywhere, unless the user is one whom permissions do not stop.
-    if (getuid() != 0)
-        EXPECT_EQ (hashFolder (destination.folder), before);
-
-    EXPECT_EQ (hashFolder (sources.folder), sourcesBefore);
-    readOnly.setReadOnly (false, false);
-}
-
-TEST_F (BatchTest, FilesThatCannotBeReadOrWrittenAreSkipped)
+// Files that cannot be read or encoded stay listed with their reasons; the
+// others are converted and leave the list.
+TEST_F (BatchTest, UnreadableAndUnencodableFilesStayListedWithTheirReasons)
 {
     const auto garbage = sources.getChildFile ("garbage.wav");
     ASSERT_TRUE (garbage.replaceWithText ("not audio at all"));
@@ -280,66 +323,118 @@ TEST_F (BatchTest, FilesThatCannotBeReadOrWrittenAreSkipped)
     batch.start (destination.folder, ogg192);
     ASSERT_TRUE (batch.waitUntilFinished());
 
-    EXPECT_FALSE (destination.getChildFile ("garbage.ogg").exists());
-    EXPECT_FALSE (destination.getChildFile ("missing.ogg").exists());
-    EXPECT_FALSE (destination.getChildFile ("too fast.ogg").exists()) << "Vorbis refuses 384 kHz: no file is left";
+    const std::vector<std::pair<juce::File, juce::String>> failed {
+        { garbage, "Not a readable audio file" },
+        { missing, "The file is missing" },
+        { tooFast, "Ogg Vorbis cannot encode 384 kHz" }
+    };
+
+    EXPECT_EQ (listedFailures (*batch.model), failed);
+    EXPECT_EQ (namesIn (destination.folder), juce::StringArray ("good.ogg"));
     EXPECT_EQ (probe (destination.getChildFile ("good.ogg")).frames, 1000);
-    EXPECT_TRUE (batch.model->isEmpty());
 }
 
 TEST_F (BatchTest, WithoutTheEncoderAnMp3BatchWritesNothing)
 {
     batch.converter.lameFormat = nullptr;
-    batch.list ({ source ("song.wav", 1000) });
+    const auto file = source ("song.wav", 1000);
+    batch.list ({ file });
     batch.start (destination.folder, mp3Cbr192);
     ASSERT_TRUE (batch.waitUntilFinished());
 
-    EXPECT_TRUE (hashFolder (destination.folder).empty());
-    EXPECT_TRUE (batch.model->isEmpty());
+    EXPECT_TRUE (namesIn (destination.folder).isEmpty());
+    EXPECT_EQ (listedFailures (*batch.model), (std::vector<std::pair<juce::File, juce::String>> { { file, "The MP3 encoder is missing" } }));
+}
+
+// A folder that cannot be written fails every entry, with the reason, and
+// writes nothing anywhere; a new batch into another folder tries them again.
+TEST_F (BatchTest, AnUnwritableFolderFailsEveryEntryAndANewBatchTriesThemAgain)
+{
+    const auto one = source ("one.wav", 1000);
+    const auto two = source ("two.flac", 2000);
+    const auto notAFolder = destination.getChildFile ("plain file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    const auto missing = destination.getChildFile ("missing");
+    const auto readOnly = destination.getChildFile ("read only");
+    ASSERT_TRUE (readOnly.createDirectory());
+    const ReadOnlyFolder protection (readOnly);
+
+    if (! protection.isReadOnly())
+        std::cout << "Neither a read-only mount nor the immutable attribute is allowed here: the read-only folder is left out.\n";
+
+    std::vector<std::pair<juce::File, int>> folders { { notAFolder, ENOTDIR }, { missing, ENOENT } };
+
+    if (protection.isReadOnly())
+        folders.emplace_back (readOnly, protection.getError());
+
+    const auto sourcesBefore = hashFolder (sources.folder);
+
+    for (const auto& [folder, error] : folders)
+    {
+        SCOPED_TRACE (folder.getFileName().toStdString());
+        const auto before = hashFolder (destination.folder);
+        const auto reason = OutputFile::describeError (error, folder);
+
+        batch.list ({ one, two });
+        batch.start (folder, flacHigh);
+        ASSERT_TRUE (batch.waitUntilFinished());
+        EXPECT_EQ (listedFailures (*batch.model), (std::vector<std::pair<juce::File, juce::String>> { { one, reason }, { two, reason } }));
+        EXPECT_EQ (hashFolder (destination.folder), before);
+
+        const TemporaryFolder writable;
+        batch.start (writable.folder, flacHigh);
+        ASSERT_TRUE (batch.waitUntilFinished());
+        EXPECT_TRUE (batch.model->isEmpty());
+        EXPECT_EQ (namesIn (writable.folder), juce::StringArray ({ "one.flac", "two.flac" }));
+    }
+
+    EXPECT_EQ (hashFolder (sources.folder), sourcesBefore);
 }
 
 //==============================================================================
-class EngineDestroyedMidBatch : public testing::TestWithParam<int> {};
+struct Ending
+{
+    int choice;
+    bool cancelledFirst;
+};
 
-// Quitting deletes the engine: its output so far is a valid, shorter file.
-TEST_P (EngineDestroyedMidBatch, CompletesTheOutputWithTheFramesWrittenSoFar)
+class EngineDestroyedMidBatch : public testing::TestWithParam<Ending> {};
+
+// Quitting deletes the engine, in the middle of a file or after a Cancel: the
+// interrupted output is removed, never finished short under its name, and
+// the output completed before it stays whole.
+TEST_P (EngineDestroyedMidBatch, RemovesTheInterruptedOutputAndKeepsTheCompletedOnes)
 {
     const TemporaryFolder sources, destination;
-    const auto totalFrames = 40 * 65536;
-    const auto file = makeSource (sources.getChildFile ("long.wav"), totalFrames, 44100, 2, 16);
-    const auto choice = GetParam();
+    const auto first = makeSource (sources.getChildFile ("first.wav"), 5000, 44100, 2, 16);
+    const auto interrupted = makeSource (sources.getChildFile ("long.wav"), 40 * 65536, 44100, 2, 16);
+    const auto [choice, cancelledFirst] = GetParam();
 
     Batch batch;
     auto engine = std::make_unique<Converter>();
-    batch.list ({ file });
+    batch.list ({ first, interrupted });
 
     if (choice >= mp3Cbr128 && choice <= mp3Cbr320 && engine->lameFormat == nullptr)
         GTEST_SKIP() << "no MP3 encoder";
 
     engine->startBatch (batch.model.get(), destination.folder, choice);
-    ASSERT_TRUE (pumpUntil ([&] { return engine->position >= 3 * 65536; }, 30000));
+    ASSERT_TRUE (pumpUntil ([&] { return engine->lengthInSamples == 40 * 65536 && engine->position >= 3 * 65536; }, 30000));
+
+    if (cancelledFirst)
+        engine->cancelBatch();
+
     engine = nullptr;
 
-    const auto outputs = hashFolder (destination.folder);
-    ASSERT_EQ (outputs.size(), 1u);
-
-    const auto output = destination.getChildFile (outputs.begin()->first);
-    const auto info = probe (output);
-    EXPECT_EQ (info.channels, 2);
-    EXPECT_GE (info.frames, 3 * 65536);
-    EXPECT_LT (info.frames, totalFrames);
+    const auto extension = OutputSettings::forChoice (batch.converter, choice, 16).extension;
+    EXPECT_EQ (namesIn (destination.folder), juce::StringArray ("first." + extension));
 
     // soxi estimates an MP3's length from its bit rate.
-    const auto written = decodeStereo (output);
-    EXPECT_NEAR ((double) written.size(), (double) info.frames * 2, choice == mp3Cbr128 ? 2 * 1152 * 2 : 0) << "the whole file decodes";
-
-    if (choice == wav16 || choice == flacHigh || choice == aiff16)
-    {
-        auto expected = decodeStereo (file);
-        expected.resize (written.size());
-        EXPECT_TRUE (written == expected);
-        EXPECT_EQ (runCommand ("flac -t -s " + quoted (output.getFullPathName())).exitCode == 0, choice == flacHigh);
-    }
+    const auto mp3 = choice >= mp3Cbr128 && choice <= mp3Cbr320;
+    const auto completed = destination.getChildFile ("first." + extension);
+    EXPECT_NEAR ((double) decodeStereo (completed).size(), 5000.0 * 2, mp3 ? 2 * 1152 * 2 : 0) << "the whole file decodes";
 }
 
-INSTANTIATE_TEST_SUITE_P (Outputs, EngineDestroyedMidBatch, testing::Values (wav16, aiff16, flacHigh, ogg128, mp3Cbr128));
+INSTANTIATE_TEST_SUITE_P (Outputs, EngineDestroyedMidBatch,
+                          testing::Values (Ending { wav16, false }, Ending { aiff16, false }, Ending { flacHigh, false },
+                                           Ending { ogg128, false }, Ending { mp3Cbr128, false },
+                                           Ending { wav16, true }, Ending { flacHigh, true }));

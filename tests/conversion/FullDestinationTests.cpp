@@ -1,6 +1,6 @@
 #include "support/ConversionTestSupport.h"
 
-#include "output/NewFileOutputStream.h"
+#include "output/OutputFileStream.h"
 #include "output/OutputSettings.h"
 
 #include <csignal>
@@ -83,11 +83,6 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     const LimitedSpace space (destination, 160 * 1024);
     std::cout << "The destination is bounded by " << (space.isMounted() ? "a small tmpfs" : "a file size limit") << ".\n";
 
-    // The MP3 encoder writes everything to a temporary file first, which a full
-    // destination leaves alone but a limit on every file's size does not.
-    if (mp3 && ! space.isMounted())
-        GTEST_SKIP() << "a file size limit would bound the encoder's temporary file too";
-
     const auto earlier = destination.getChildFile ("earlier.txt");
     ASSERT_TRUE (earlier.replaceWithText ("an earlier file"));
 
@@ -101,7 +96,10 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     batch.list ({ big, last });
     batch.start (destination, choice);
     ASSERT_TRUE (batch.waitUntilFinished (60000)) << "the batch ends";
-    EXPECT_TRUE (batch.model->isEmpty());
+    ASSERT_EQ (batch.model->size(), 1) << "only the file that did not fit stays listed";
+    EXPECT_EQ (batch.model->getEntry (0).file, big);
+    EXPECT_EQ (batch.model->getEntry (0).failure, space.isMounted() ? juce::String ("The disk is full")
+                                                                     : OutputFile::describeError (EFBIG, destination));
 
     const auto after = hashFolder (destination);
 
@@ -121,46 +119,51 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
 
 INSTANTIATE_TEST_SUITE_P (Outputs, FullDestination, testing::Values (wav16, aiff24, flacHigh, ogg128, mp3Cbr128));
 
-// A stream whose write failed removes its file, but only the file it created:
-// whatever has taken that name since stays.
-TEST (FullDestination, AFailedStreamRemovesOnlyTheFileItCreated)
+// A failed output is removed, but only the file it created: whatever has
+// taken its name since stays.
+TEST (FullDestination, AFailedOutputRemovesOnlyTheFileItCreated)
 {
     const TemporaryFolder parent;
     const auto folder = parent.getChildFile ("destination");
     ASSERT_TRUE (folder.createDirectory());
     const LimitedSpace space (folder, 64 * 1024);
-    const std::vector<char> block (NewFileOutputStream::bufferSize, 'x');
+    const std::vector<char> block (OutputFileStream::bufferSize, 'x');
 
     for (const auto replaced : { false, true })
     {
-        const auto file = folder.getChildFile ("output.wav");
+        OutputFile output (folder, "output", "wav");
+        ASSERT_TRUE (output.isOpen());
+        const auto partial = output.getFile();
         const auto movedAway = folder.getChildFile ("moved.wav");
-        auto stream = std::make_unique<NewFileOutputStream> (file);
-        ASSERT_TRUE (stream->openedOk());
-
         bool failed = false;
 
-        for (int i = 0; i < 16 && ! failed; ++i)
-            failed = ! stream->write (block.data(), block.size());
+        {
+            OutputFileStream stream (output);
+
+            for (int i = 0; i < 16 && ! failed; ++i)
+                failed = ! stream.write (block.data(), block.size());
+        }
 
         ASSERT_TRUE (failed);
+        EXPECT_TRUE (output.hasFailed());
 
         if (replaced)
         {
             // Emptying the moved file gives the space back for the new one.
-            ASSERT_TRUE (file.moveFileTo (movedAway));
+            ASSERT_TRUE (partial.moveFileTo (movedAway));
             ASSERT_EQ (::truncate (movedAway.getFullPathName().toRawUTF8(), 0), 0);
-            ASSERT_TRUE (file.replaceWithText ("another file"));
+            ASSERT_TRUE (partial.replaceWithText ("another file"));
         }
 
-        stream = nullptr;
-        EXPECT_EQ (file.existsAsFile(), replaced);
+        EXPECT_FALSE (output.commit());
+        EXPECT_EQ (partial.existsAsFile(), replaced);
         EXPECT_EQ (movedAway.existsAsFile(), replaced);
+        EXPECT_FALSE (folder.getChildFile ("output.wav").exists()) << "a failed output takes no final name";
 
         if (replaced)
-            EXPECT_EQ (file.loadFileAsString(), "another file");
+            EXPECT_EQ (partial.loadFileAsString(), "another file");
 
         movedAway.deleteFile();
-        file.deleteFile();
+        partial.deleteFile();
     }
 }

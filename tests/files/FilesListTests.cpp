@@ -59,6 +59,30 @@ namespace
 
         int rowTop (int row) const { return list.table.getHeaderHeight() + row * list.table.getRowHeight(); }
 
+        /** The opaque pixels of a painted cell close to colour. */
+        int pixelsOf (juce::Colour colour, int row, int column)
+        {
+            juce::Image image (juce::Image::ARGB, 170, 22, true);
+            {
+                juce::Graphics g (image);
+                list.model.paintCell (g, row, column, 170, 22, false);
+            }
+
+            int count = 0;
+
+            for (int y = 0; y < 22; ++y)
+            {
+                for (int x = 0; x < 170; ++x)
+                {
+                    const auto pixel = image.getPixelAt (x, y);
+                    count += pixel.getAlpha() > 200 && std::abs (pixel.getRed() - colour.getRed()) < 40
+                          && std::abs (pixel.getGreen() - colour.getGreen()) < 40 && std::abs (pixel.getBlue() - colour.getBlue()) < 40;
+                }
+            }
+
+            return count;
+        }
+
         void moveTo (juce::Component& component, int x, int y)
         {
             list.mouseMove (mouseEventAt (component, { (float) x, (float) y }));
@@ -164,27 +188,35 @@ TEST_F (FilesListTest, CellTextsAndTooltipsForReadUnreadableAndWaitingEntries)
 
 TEST_F (FilesListTest, CellsDrawTheirTextInWhite)
 {
-    const auto whitePixels = [this] (int row, int column)
+    const auto white = juce::Colours::white;
+
+    EXPECT_GT (pixelsOf (white, 0, 1), 20);
+    EXPECT_GT (pixelsOf (white, 0, 6), 20);
+    EXPECT_EQ (pixelsOf (white, 3, 4), 0);
+    EXPECT_EQ (pixelsOf (white, 0, 9), 0);
+}
+
+// A row whose file failed shows at a glance, in the palette's colour for what
+// went wrong, and says why in the tooltip of every cell.
+TEST_F (FilesListTest, FailedRowsStandOutAndTheirTooltipsSayWhy)
+{
+    const auto reason = juce::String ("Cannot write to /music/out: permission denied");
+    filesModel->markFailed (0, filesModel->getEntry (0).file, reason);
+    filesModel->markFailed (1, filesModel->getEntry (1).file, "Not a readable audio file");
+
+    for (int column = 1; column <= 6; ++column)
     {
-        juce::Image image (juce::Image::ARGB, 170, 22, true);
-        {
-            juce::Graphics g (image);
-            list.model.paintCell (g, row, column, 170, 22, false);
-        }
+        EXPECT_EQ (list.model.getCellTooltip (0, column), reason) << column;
+        EXPECT_EQ (list.model.getCellTooltip (1, column), "Not a readable audio file") << column;
+    }
 
-        int count = 0;
+    EXPECT_EQ (list.model.getCellTooltip (2, 2), "AIFF");
+    EXPECT_EQ (list.model.getCellText (0, 1), "song.wav") << "the cells still show the file";
 
-        for (int y = 0; y < 22; ++y)
-            for (int x = 0; x < 170; ++x)
-                count += image.getPixelAt (x, y).getAlpha() > 128 && image.getPixelAt (x, y).getBrightness() > 0.9f ? 1 : 0;
-
-        return count;
-    };
-
-    EXPECT_GT (whitePixels (0, 1), 20);
-    EXPECT_GT (whitePixels (0, 6), 20);
-    EXPECT_EQ (whitePixels (3, 4), 0);
-    EXPECT_EQ (whitePixels (0, 9), 0);
+    EXPECT_GT (pixelsOf (FilesListModel::failedTextColour, 0, 1), 20);
+    EXPECT_EQ (pixelsOf (juce::Colours::white, 0, 1), 0);
+    EXPECT_GT (pixelsOf (FilesListModel::failedTextColour, 1, 2), 10);
+    EXPECT_EQ (pixelsOf (FilesListModel::failedTextColour, 2, 2), 0);
 }
 
 //==============================================================================

@@ -239,3 +239,41 @@ TEST_F (FilesModelTest, RemovalKeepsNextToReadOnTheSameEntry)
     EXPECT_EQ (model->nextToRead, 0);
     EXPECT_TRUE (model->isReadingFinished());
 }
+
+//==============================================================================
+// The engine records outcomes by the index it opened an entry at; where the list
+// has changed since (a removal while a batch was cancelled), by the entry's file.
+TEST_F (FilesModelTest, OutcomesFindTheirEntryByIndexOrByFile)
+{
+    std::vector<FileEntry> files (4);
+
+    for (int i = 0; i < 4; ++i)
+        files[(size_t) i] = { folder.getChildFile (juce::String (i) + ".wav"), 0, "1.0s", 16, 44100.0, FileEntry::read };
+
+    qentest::setList (*model, files, 4);
+
+    model->markFailed (1, files[1].file, "The disk is full");
+    model->markConverted (3, files[0].file);
+    model->markFailed (0, folder.getChildFile ("not listed.wav"), "ignored");
+    model->markConverted (2, files[2].file);
+
+    EXPECT_EQ (model->getEntry (1).failure, "The disk is full");
+    EXPECT_TRUE (model->getEntry (0).converted);
+    EXPECT_TRUE (model->getEntry (2).converted);
+    EXPECT_FALSE (model->getEntry (3).converted);
+
+    model->removeConverted();
+    EXPECT_EQ (listedPaths(), juce::StringArray (files[1].file.getFullPathName(), files[3].file.getFullPathName()));
+    EXPECT_EQ (model->nextToRead, 2);
+    EXPECT_TRUE (qentest::holdsReadingInvariant (*model));
+
+    // A failure marked again is overwritten; a new batch forgets them all.
+    model->markFailed (0, files[1].file, "Not a readable audio file");
+    EXPECT_EQ (model->getEntry (0).failure, "Not a readable audio file");
+    model->markConverted (0, files[1].file);
+    EXPECT_EQ (model->getEntry (0).failure, "");
+
+    model->markFailed (1, files[3].file, "The disk is full");
+    model->clearFailures();
+    EXPECT_EQ (model->getEntry (1).failure, "");
+}

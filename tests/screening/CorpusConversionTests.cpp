@@ -1,4 +1,4 @@
-#include "output/DestinationWriter.h"
+#include "output/OutputFile.h"
 #include "screening/CorpusEntry.h"
 #include "screening/Deadline.h"
 #include "support/ConversionTestSupport.h"
@@ -33,10 +33,10 @@ namespace
             if (! entry.readable)
                 continue;
 
-            auto name = DestinationWriter::getCandidateName (entry.file.getFileNameWithoutExtension(), extension, 0);
+            auto name = OutputFile::getCandidateName (entry.file.getFileNameWithoutExtension(), extension, 0);
 
             for (int index = 1; outputs.count ("./" + name) > 0; ++index)
-                name = DestinationWriter::getCandidateName (entry.file.getFileNameWithoutExtension(), extension, index);
+                name = OutputFile::getCandidateName (entry.file.getFileNameWithoutExtension(), extension, index);
 
             outputs["./" + name] = entry;
         }
@@ -89,11 +89,27 @@ TEST_P (CorpusConversion, ReadableFilesConvertToTheAudioTheyHoldAndTheOthersAreS
     ASSERT_EQ (batch.model->size(), (int) entries.size());
 
     const auto choice = GetParam();
-    const auto outputs = expectedOutputs (inListOrder (entries, *batch.model), choice == wav16 ? "wav" : "flac");
+    const auto ordered = inListOrder (entries, *batch.model);
+    const auto outputs = expectedOutputs (ordered, choice == wav16 ? "wav" : "flac");
 
     batch.start (destination.folder, choice);
     waitForTheBatch (batch, 30);
-    EXPECT_TRUE (batch.model->isEmpty());
+
+    // The unreadable files stay listed, each with its reason; the others leave.
+    std::vector<std::pair<juce::File, juce::String>> unreadable;
+
+    for (const auto& entry : ordered)
+    {
+        if (! entry.readable)
+        {
+            const auto reason = entry.file.isDirectory()                  ? "A folder, not a file"
+                              : entry.file.getFileName() == "fifo.wav"    ? "Not a regular file"
+                                                                          : "Not a readable audio file";
+            unreadable.emplace_back (entry.file, reason);
+        }
+    }
+
+    EXPECT_EQ (listedFailures (*batch.model), unreadable);
 
     const auto written = hashFolder (destination.folder);
     std::set<juce::String> writtenNames, expectedNames;

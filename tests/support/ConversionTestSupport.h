@@ -35,8 +35,49 @@ std::vector<AudioInfo> probe (const juce::Array<juce::File>& files);
 */
 std::vector<int> decodeStereo (const juce::File& file, int numChannels = 2);
 
+/** The sample frames ffmpeg decodes from a file. For an MP3 with its LAME
+    header (which holds the encoder's delay and padding) that is exactly the
+    frames encoded; sox and soxi count the padding too.
+*/
+juce::int64 decodedFrames (const juce::File& file);
+
+/** A process this one has started and not reaped yet. */
+struct ChildProcessInfo
+{
+    int pid = 0;
+    juce::String name;
+};
+
+std::vector<ChildProcessInfo> getChildProcesses();
+
+/** The children's names and process ids, for a failure message. */
+juce::String describe (const std::vector<ChildProcessInfo>& children);
+
 /** The SHA-256 of every file below folder, by path relative to it. */
 std::map<juce::String, juce::String> hashFolder (const juce::File& folder);
+
+/** Makes a folder read-only for everyone, root included: a read-only tmpfs
+    mounted on it, or else the immutable attribute (chattr +i). Where the machine
+    allows neither, isReadOnly() is false.
+*/
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder (const juce::File& folder);
+    ~ReadOnlyFolder();
+
+    bool isReadOnly() const { return mounted || immutable; }
+
+    /** What writing into the folder fails with: EROFS or EPERM. */
+    int getError() const { return mounted ? EROFS : EPERM; }
+
+private:
+    const juce::File folder;
+    bool mounted = false, immutable = false;
+};
+
+/** The listed files with the reasons they failed, empty for those that did not. */
+std::vector<std::pair<juce::File, juce::String>> listedFailures (FilesModel& model);
 
 /** The shared file list model and engine, driven the way the application drives
     them: entries listed as the reading thread would list them, batches started

@@ -56,6 +56,17 @@ juce::String quoted (const juce::String& path)
     return "'" + path.replace ("'", "'\\''") + "'";
 }
 
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
 namespace
 {
     // mkdtemp creates the folder atomically: tests running in parallel never share one.

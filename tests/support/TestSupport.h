@@ -28,6 +28,9 @@ CommandResult runCommand (const juce::String& commandLine, int timeoutMillisecon
 /** Quotes a path for the shell. */
 juce::String quoted (const juce::String& path);
 
+/** The names in a folder, hidden ones and folders included, sorted. */
+juce::StringArray namesIn (const juce::File& folder);
+
 /** A fresh folder that is deleted with the object. */
 class TemporaryFolder
 {

@@ -1,0 +1,288 @@
+#include "output/LamePipeWriter.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// glibc 2.36's header declares pidfd_open without C linkage for C++.
+extern "C"
+{
+#include <sys/pidfd.h>
+}
+
+extern char** environ;
+
+namespace
+{
+    // lame writes its LAME/Info header (the encoder delay and padding that gapless
+    // decoders trim) only into an output it opened by name; to "-" it writes none.
+    // This name opens its own standard output, the file the writer created, again:
+    // no name in the destination folder is ever looked up by the encoder.
+    constexpr const char* outputName = "/proc/self/fd/1";
+
+    constexpr const char* stoppedEarly = "The MP3 encoder stopped before the end of its input";
+
+    template <typename Sample>
+    void interleave (const int** samples, int numChannels, char* destination, int numSamples)
+    {
+        using Data = juce::AudioData;
+        using Source = Data::NonInterleavedSource<Data::Format<Data::Int32, Data::NativeEndian>>;
+        using Destination = Data::InterleavedDest<Data::Format<Sample, Data::LittleEndian>>;
+
+        Data::interleaveSamples (Source { reinterpret_cast<typename Source::DataType> (samples), numChannels },
+                                 Destination { reinterpret_cast<typename Destination::DataType> (destination), numChannels },
+                                 numSamples);
+    }
+}
+
+LamePipeWriter::LamePipeWriter (OutputFileStream* destination, const juce::File& encoder,
+                                const juce::StringArray& encodingArguments, double rate, unsigned int bits)
+    : juce::AudioFormatWriter (destination, "MP3 file", rate, 2, bits),
+      file (destination->getOutputFile())
+{
+    juce::StringArray arguments { encoder.getFullPathName(), "--quiet" };
+    arguments.addArray (encodingArguments);
+    arguments.addArray ({ "-r", "-s", juce::String (juce::roundToInt (rate)), "--bitwidth", juce::String (bits),
+                          "--signed", "--little-endian", "-", outputName });
+
+    start (arguments, file.getDescriptor());
+}
+
+LamePipeWriter::~LamePipeWriter()
+{
+    if (encoderProcess < 0)
+        return;
+
+    if (file.isAbandoned())
+        stopEncoder();
+    else
+        finishEncoding();
+}
+
+//==============================================================================
+void LamePipeWriter::start (const juce::StringArray& arguments, int outputHandle)
+{
+    int ends[2];
+
+    if (::pipe2 (ends, O_CLOEXEC) != 0)
+    {
+        fail ("The MP3 encoder cannot be started: " + juce::String (strerror (errno)));
+        return;
+    }
+
+    // Fails quietly where the system allows less; the default pipe only keeps the
+    // encoder waiting more often.
+    ::fcntl (ends[1], F_SETPIPE_SZ, pipeBytes);
+
+    // JUCE keeps its strings as UTF-8: these point into arguments, which outlive the spawn.
+    std::vector<char*> argv;
+
+    for (const auto& argument : arguments)
+        argv.push_back (const_cast<char*> (argument.toRawUTF8()));
+
+    argv.push_back (nullptr);
+
+    // The encoder gets its input, its output and nothing else of ours; it starts
+    // with default signals in a process group of its own, so that a terminal's
+    // Ctrl-C reaches only the application, which then ends the encoder itself.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, ends[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, outputHandle, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
+
+    sigset_t noSignals, allSignals;
+    sigemptyset (&noSignals);
+    sigfillset (&allSignals);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    posix_spawnattr_setsigmask (&attributes, &noSignals);
+    posix_spawnattr_setsigdefault (&attributes, &allSignals);
+    posix_spawnattr_setpgroup (&attributes, 0);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+    const auto error = posix_spawn (&encoderProcess, argv[0], &actions, &attributes, argv.data(), environ);
+
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (ends[0]);
+
+    if (error != 0)
+    {
+        encoderProcess = -1;
+        ::close (ends[1]);
+        fail ("The MP3 encoder cannot be started: " + juce::String (strerror (error)));
+        return;
+    }
+
+    input = ends[1];
+    ::fcntl (input, F_SETFL, O_NONBLOCK);
+    processHandle = pidfd_open (encoderProcess, 0);
+}
+
+//==============================================================================
+bool LamePipeWriter::write (const int** samplesToWrite, int numSamples)
+{
+    if (input < 0)
+        return false;
+
+    const auto numBytes = (size_t) numSamples * numChannels * (bitsPerSample / 8);
+
+    if (numBytes > interleavedCapacity)
+    {
+        interleaved.realloc (numBytes);
+        interleavedCapacity = numBytes;
+    }
+
+    if (bitsPerSample == 16)
+        interleave<juce::AudioData::Int16> (samplesToWrite, (int) numChannels, interleaved, numSamples);
+    else
+        interleave<juce::AudioData::Int24> (samplesToWrite, (int) numChannels, interleaved, numSamples);
+
+    return writeToEncoder (interleaved, numBytes);
+}
+
+bool LamePipeWriter::writeToEncoder (const char* data, size_t numBytes)
+{
+    while (numBytes > 0)
+    {
+        const auto written = ::write (input, data, numBytes);
+
+        if (written > 0)
+        {
+            data += written;
+            numBytes -= (size_t) written;
+            continue;
+        }
+
+        if (errno == EINTR)
+            continue;
+
+        if (errno != EAGAIN)
+        {
+            // EPIPE: the encoder has closed its input, so it has ended or is ending.
+            endEncoder();
+            fail (stoppedEarly);
+            return false;
+        }
+
+        pollfd room { input, POLLOUT, 0 };
+        const auto ready = ::poll (&room, 1, stallMilliseconds);
+
+        if (ready == 0)
+        {
+            fail ("The MP3 encoder stopped responding");
+            stopEncoder();
+            return false;
+        }
+    }
+
+    return true;
+}
+
+//==============================================================================
+void LamePipeWriter::finishEncoding()
+{
+    // lame reads its input to the end before it exits: one that has gone
+    // already, whatever its status, did not encode all of it.
+    const auto leftEarly = hasExited();
+    endEncoder();
+
+    if (leftEarly)
+        fail (stoppedEarly);
+}
+
+void LamePipeWriter::endEncoder()
+{
+    closeInput();
+
+    if (! waitForExit (stallMilliseconds))
+    {
+        fail ("The MP3 encoder stopped responding");
+        stopEncoder();
+    }
+}
+
+bool LamePipeWriter::hasExited() const
+{
+    siginfo_t info {};
+    return ::waitid (P_PID, (id_t) encoderProcess, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == encoderProcess;
+}
+
+bool LamePipeWriter::waitForExit (int timeoutMilliseconds)
+{
+    if (processHandle >= 0)
+    {
+        pollfd exited { processHandle, POLLIN, 0 };
+        int ready;
+
+        while ((ready = ::poll (&exited, 1, timeoutMilliseconds)) < 0 && errno == EINTR) {}
+
+        if (ready == 0)
+            return false;
+    }
+
+    int status = 0;
+    pid_t reaped;
+
+    while ((reaped = ::waitpid (encoderProcess, &status, 0)) < 0 && errno == EINTR) {}
+
+    encoderProcess = -1;
+
+    if (processHandle >= 0)
+        ::close (std::exchange (processHandle, -1));
+
+    if (reaped < 0)
+        fail ("The MP3 encoder's end could not be seen: " + juce::String (strerror (errno)));
+    else if (const auto reason = describeExit (status); reason.isNotEmpty())
+        fail (reason);
+
+    return true;
+}
+
+void LamePipeWriter::stopEncoder()
+{
+    ::kill (encoderProcess, SIGKILL);
+    closeInput();
+    waitForExit (-1);
+}
+
+void LamePipeWriter::closeInput()
+{
+    if (input >= 0)
+        ::close (std::exchange (input, -1));
+}
+
+void LamePipeWriter::fail (const juce::String& reason)
+{
+    // The file keeps the first reason: the cause, not what followed from it.
+    file.fail (reason);
+}
+
+juce::String LamePipeWriter::describeExit (int status) const
+{
+    // lame says no more than "Error writing mp3 output" when its output cannot
+    // grow: the file's limits tell the user why.
+    if (WIFSIGNALED (status) && WTERMSIG (status) == SIGXFSZ)
+        return OutputFile::describeError (EFBIG, file.getFolder());
+
+    if (WIFSIGNALED (status))
+        return "The MP3 encoder was killed (signal " + juce::String (WTERMSIG (status)) + ")";
+
+    if (WEXITSTATUS (status) == 0)
+        return {};
+
+    struct statvfs space;
+
+    if (::fstatvfs (file.getDescriptor(), &space) == 0 && space.f_bavail == 0)
+        return OutputFile::describeError (ENOSPC, file.getFolder());
+
+    return "The MP3 encoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
+}
