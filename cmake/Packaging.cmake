@@ -2,7 +2,7 @@
 # holds it all (built by scripts/package.sh).
 include (GNUInstallDirs)
 
-install (TARGETS qenConverter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install (TARGETS qenConverter qenconvert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install (FILES resources/qenConverter.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install (FILES resources/qenConverter.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
@@ -29,6 +29,8 @@ endfunction()
 
 configure_file (packaging/qenConverter.1 ${CMAKE_CURRENT_BINARY_DIR}/packaging/qenConverter.1 @ONLY)
 qen_install_gzipped (${CMAKE_CURRENT_BINARY_DIR}/packaging/qenConverter.1 ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file (packaging/qenconvert.1 ${CMAKE_CURRENT_BINARY_DIR}/packaging/qenconvert.1 @ONLY)
+qen_install_gzipped (${CMAKE_CURRENT_BINARY_DIR}/packaging/qenconvert.1 ${CMAKE_INSTALL_MANDIR}/man1)
 
 configure_file (packaging/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog @ONLY)
 qen_install_gzipped (${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog ${QEN_DOC_DIR})

@@ -170,7 +170,10 @@ void Converter::finishOutput()
     reader = nullptr;
 
     if (output->commit())
+    {
+        lastOutput = output->getFile();
         filesModel->markConverted (outputIndex, outputSource);
+    }
     else
         filesModel->markFailed (outputIndex, outputSource, output->getFailure());
 
