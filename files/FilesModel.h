@@ -17,6 +17,7 @@ struct FileEntry
     juce::File file;
     int type = InputType::unknown;
     juce::String length;
+    juce::int64 lengthInSamples = 0;
     unsigned int bitDepth = 0;
     double sampleRate = 0.0;
     State state = waiting;
@@ -72,6 +73,9 @@ public:
 
     /** Empties the list and sets nextToRead to 0; an interrupted output is removed. */
     void clear();
+
+    /** Replaces the list with entries whose properties have been read already. */
+    void setReadEntries (const std::vector<FileEntry>& entries);
 
     //==============================================================================
     // The outcomes of a batch, recorded by the engine. An entry is found by the
