@@ -17,7 +17,6 @@ struct FileEntry
     juce::File file;
     int type = InputType::unknown;
     juce::String length;
-    juce::int64 lengthInSamples = 0;
     unsigned int bitDepth = 0;
     double sampleRate = 0.0;
     State state = waiting;
@@ -34,8 +33,11 @@ struct FileEntry
         ("Album/CD1"); empty for a file dropped as it is. Its output goes there,
         under the destination, in every batch that tries it.
     */
-    juce::String folder;
-    FileIdentity identity;
+    juce::String folder {};
+    FileIdentity identity {};
+
+    /** The length the reader found, in frames at sampleRate; 0 until read. */
+    juce::int64 lengthInSamples = 0;
 };
 
 /** The application's one list of input files. Dropped paths are walked into

@@ -18,7 +18,7 @@ deb=$(ls "$work"/out/qenconverter_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libc6 libstdc++6 libflac12 libvorbisenc2 libfreetype6 libasound2 \
                libx11-6 libxext6 libxcursor1 libxinerama1 libxrender1 libxrandr2 fontconfig-config zenity; do
-    grep -qE "(^|, )$package( |,|$)" <<< "$depends" || fail "Depends lacks $package: $depends"
+    tr ',' '\n' <<< "$depends" | awk '{ print $1 }' | grep -qxF "$package" || fail "Depends lacks $package: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = "lame" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 [ "$(dpkg-deb -f "$deb" Package)" = "qenconverter" ] || fail "package name"
@@ -36,8 +36,18 @@ if command -v lintian > /dev/null; then
     lintian --fail-on error "$deb" > "$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian reports errors"; }
 fi
 
-# Unpacked into a root of its own, the converter runs and converts.
+# Unpacked into a root of its own: the desktop entry opens the audio files and
+# folders a file manager hands it, and the converter runs and converts.
 dpkg-deb -x "$deb" "$work/root"
+entry=$work/root/usr/share/applications/qenConverter.desktop
+if command -v desktop-file-validate > /dev/null; then
+    desktop-file-validate "$entry" || fail "desktop-file-validate"
+fi
+grep -qx 'Exec=qenConverter %F' "$entry" || fail "the desktop entry's Exec: $(grep Exec "$entry")"
+for type in audio/x-wav audio/x-aiff audio/flac audio/mpeg audio/ogg; do
+    grep -q "^MimeType=.*$type;" "$entry" || fail "the desktop entry does not open $type"
+done
+
 qenconvert=$work/root/usr/bin/qenconvert
 "$qenconvert" --version | grep -qE '^qenconvert [0-9]+\.[0-9]+\.[0-9]+' || fail "qenconvert --version: $("$qenconvert" --version)"
 
