@@ -6,6 +6,8 @@
 # of copying each folder (cp), the floor of opening and writing the files.
 #
 # Usage: bench/compare_with_peers.sh BUILD_DIR [WORK_DIR]
+# FOLDERS="short long" and OUTPUTS="wav16 flac-medium mp3-192 ogg-192" (the
+# defaults) pick rows. The generated folders are kept in WORK_DIR for the next run.
 # Run by hand, never by the tests: it takes minutes and about 2 GB of disk.
 set -euo pipefail
 
@@ -50,7 +52,7 @@ peer_command()
 measure()
 {
     local TIMEFORMAT='%R %U %S'
-    { time "$@" > /dev/null 2>&1; } 2>&1 | awk '{ printf "%.2f %.2f", $1, $2 + $3 }'
+    { time "$@" > /dev/null 2>&1; } 2>&1 | awk '{ printf "%.2f %.2f\n", $1, $2 + $3 }'
 }
 
 run_ours()
@@ -72,12 +74,12 @@ make_folder "$work/long" 12 240
 echo "qenconvert --jobs $jobs against peers with xargs -P $jobs; $(nproc) cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-6s %-12s %9s %9s %9s %9s %7s %7s\n' folder output "ours s" "ours cpu" "peers s" "peer cpu" "wall x" "cpu x"
 
-for folder in short long; do
+for folder in ${FOLDERS:-short long}; do
     rm -rf "$work/out" && mkdir -p "$work/out"
     read -r copy_wall copy_cpu < <(measure cp -r "$work/$folder" "$work/out/copy")
     printf '%-6s %-12s %9s %9s\n' $folder "cp (floor)" "$copy_wall" "$copy_cpu"
 
-    for choice in wav16 flac-medium mp3-192 ogg-192; do
+    for choice in ${OUTPUTS:-wav16 flac-medium mp3-192 ogg-192}; do
         rm -rf "$work/out" && mkdir -p "$work/out"
         read -r ours_wall ours_cpu < <(measure run_ours "$work/$folder" $choice "$work/out/ours")
         read -r peers_wall peers_cpu < <(measure run_peers "$work/$folder" $choice "$work/out/peers")

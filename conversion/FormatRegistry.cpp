@@ -8,12 +8,15 @@
 
 juce::File FormatRegistry::findLameEncoder()
 {
-    const juce::File preferred (lameEncoderPath);
+    return findLameEncoder (juce::File (lameEncoderPath), juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+}
 
+juce::File FormatRegistry::findLameEncoder (const juce::File& preferred, const juce::String& searchPath)
+{
     if (preferred.existsAsFile())
         return preferred;
 
-    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+    for (const auto& folder : juce::StringArray::fromTokens (searchPath, ":", {}))
     {
         // Relative entries would make the encoder depend on the working folder.
         if (! juce::File::isAbsolutePath (folder))

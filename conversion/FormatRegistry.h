@@ -57,6 +57,9 @@ public:
     */
     static juce::File findLameEncoder();
 
+    /** The same search, from preferred along searchPath (folders separated by colons). */
+    static juce::File findLameEncoder (const juce::File& preferred, const juce::String& searchPath);
+
 private:
     JUCE_DECLARE_NON_COPYABLE (FormatRegistry)
 };
