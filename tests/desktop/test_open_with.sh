@@ -39,15 +39,15 @@ start_app card/ZOOM0001.WAV "$album"
 win=$(app_window)
 xdotool mousemove 5 5
 wait_for "the first launch's files" 'capture first-launch >/dev/null && [ "$(table_rows)" -eq 3 ]' 20
-expect_row 0 ZOOM WAV 1.0s 24 48kHz
-expect_row 1 "flac" FLAC 1.5s 16 44.1kHz
-expect_row 2 "flac" FLAC 2.0s 16 44.1kHz
+expect_row 0 ZOOM WAV 1.0s 24 48k
+expect_row 1 "flac" FLAC 1.5s 16 44.1k
+expect_row 2 "flac" FLAC 2.0s 16 44.1k
 
 # 2. A later launch hands two relative paths to the running window.
 launch SR009MS.WAV ../elsewhere/Take.OGG
 wait_for "the handed paths" 'capture second-launch >/dev/null && [ "$(table_rows)" -eq 5 ]' 20
-expect_row 3 "SR.*MS" WAV 2.5s 16 44.1kHz
-expect_row 4 "Take" OGG 3.0s 16 22.1kHz
+expect_row 3 "SR.*MS" WAV 2.5s 16 44.1k
+expect_row 4 "Take" OGG 3.0s 16 22.1k
 
 # 3. A launch without paths changes nothing.
 launch
@@ -67,7 +67,7 @@ capture after-late-launch
 is_white 390 107 && fail "the batch ended before the late launch: the takes are too short"
 wait_for_batch batch-ended
 [ "$(table_rows)" -eq 1 ] || fail "after the batch the table lists $(table_rows) files"
-expect_row 0 "late" FLAC 0.5s 16 44.1kHz
+expect_row 0 "late" FLAC 0.5s 16 44.1k
 capture_screen late-listed
 
 # The batch wrote the tree it was given.
