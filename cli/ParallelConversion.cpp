@@ -23,7 +23,8 @@ ParallelConversion::~ParallelConversion() = default;
 
 int ParallelConversion::run (const std::atomic<bool>& stopRequested)
 {
-    for (int i = 0; i < juce::jmax (1, settings.jobs); ++i)
+    // An engine more than there are files would only wait.
+    for (int i = 0; i < juce::jlimit (1, juce::jmax (1, (int) entries.size()), settings.jobs); ++i)
         jobs.push_back (std::make_unique<Job>());
 
     for (auto& job : jobs)
