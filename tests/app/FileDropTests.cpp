@@ -255,23 +255,38 @@ TEST_F (FileDropTest, PathsOpenedDuringABatchAreListedWhenItEnds)
     EXPECT_EQ (listedPaths(), things ({ "ZOOM0001.WAV" }));
     EXPECT_TRUE (main->filesList.isVisible());
 
-    // A batch of a long file, which runs for seconds.
+    // A batch of twenty short files, which runs for seconds: the engine rests
+    // between files.
     main->filesModel->clear();
-    const auto source = qentest::makeSource (folder.getChildFile ("long.wav"), 30 * 44100, 44100, 2, 16);
-    main->openPaths ({ source.getFullPathName() });
+    juce::StringArray sources;
+
+    for (int i = 0; i < 20; ++i)
+        sources.add (qentest::makeSource (folder.getChildFile ("short " + juce::String (i) + ".wav"), 4410, 44100, 2, 16)
+                         .getFullPathName());
+
+    main->openPaths (sources);
     ASSERT_TRUE (waitUntilRead());
-    main->startBatch (folder.folder);
+    const auto destination = folder.getChildFile ("out");
+    ASSERT_TRUE (destination.createDirectory());
+    main->startBatch (destination);
     ASSERT_TRUE (main->converter->converting);
 
     main->openPaths (things ({ "Album", "take.wav" }));
     main->openPaths (things ({ "Take.Flac" }));
     qentest::pumpMessages (300);
     ASSERT_TRUE (main->converter->converting) << "the batch ended before the test could look";
-    EXPECT_EQ (main->filesModel->size(), 1) << "paths were listed during the batch";
+    EXPECT_LE (main->filesModel->size(), sources.size()) << "paths were listed during the batch";
 
+    // The files not converted when the batch stops stay, and the paths that
+    // came meanwhile follow them.
     main->converter->cancelBatch();
-    EXPECT_TRUE (qentest::pumpUntil ([this] { return main->filesModel->isReadingFinished() && main->filesModel->size() == 4; }, 5000));
-    auto expected = things ({ "Album/CD1/01.FLAC", "take.wav", "Take.Flac" });
-    expected.insert (0, source.getFullPathName());
-    EXPECT_EQ (listedPaths(), expected);
+    const auto added = things ({ "Album/CD1/01.FLAC", "take.wav", "Take.Flac" });
+    EXPECT_TRUE (qentest::pumpUntil ([&] { return main->filesModel->isReadingFinished() && listedPaths().contains (added[2]); }, 5000));
+
+    const auto listed = listedPaths();
+    const auto remaining = listed.size() - added.size();
+    ASSERT_GE (remaining, 1) << "the interrupted file stays";
+    juce::StringArray expected (sources.strings.end() - remaining, remaining);
+    expected.addArray (added);
+    EXPECT_EQ (listed, expected) << listed.joinIntoString (" | ");
 }

@@ -184,8 +184,8 @@ namespace
                 EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) row->bytes), 0) << row->name;
 
                 const auto samples = (juce::int64) std::llround (row->seconds * row->rate);
-                entries.push_back ({ file, row->type, FilesModel::getLengthString (samples, row->rate),
-                                     row->depth, row->rate, FileEntry::read, {}, false });
+                entries.push_back (qentest::listedEntry (file, row->type, FilesModel::getLengthString (samples, row->rate),
+                                                         row->depth, row->rate));
             }
 
             setList (std::move (entries));

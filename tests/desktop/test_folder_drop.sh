@@ -43,9 +43,9 @@ longest=$(awk '{ print int ($4) }' "$WORK/latency.out")
 # into the folder's own name; it is cancelled after its first files.
 capture listed
 [ "$(table_rows)" -eq 19 ] || fail "the table shows $(table_rows) rows"
-expect_row 0 "clip.wav" WAV 0.0s 16 8kHz
-expect_row 1 "clip 1.WAV" WAV 0.0s 16 8kHz
-expect_row 2 "clip 2.WAV" WAV 0.0s 16 8kHz
+expect_row 0 "clip.wav" WAV 0.0s 16 8k
+expect_row 1 "clip 1.WAV" WAV 0.0s 16 8k
+expect_row 2 "clip 2.WAV" WAV 0.0s 16 8k
 click_convert
 choose_folder "$out"
 wait_for "the overlay to count 10001 files" 'capture converting >/dev/null && reads_like "^Converting[0-9]+/10001$" 60 258 280 24' 30

@@ -99,12 +99,17 @@ wait_into_partial "$cancelled" "$wav_size"
 xdotool mousemove --window "$win" 200 342 sleep 0.2
 click 1
 wait_for "the overlay to hide after cancelling" 'capture cancelled >/dev/null && is_white 390 107' 10
-[ "$(table_rows)" -eq 3 ] || fail "the table lists $(table_rows) files after cancelling"
-[ -z "$(finals "$cancelled")" ] && [ "$(partials "$cancelled" | wc -l)" -eq 1 ] ||
-    fail "after cancelling: $(ls -A "$cancelled")"
+# A loaded machine may finish a file before the click lands: those outputs are
+# whole and have left the list; the interrupted one is the only partial.
+finished=$(finals "$cancelled" | wc -l)
+[ "$finished" -lt 3 ] || fail "the batch finished before the cancel"
+[ "$(table_rows)" -eq $((3 - finished)) ] || fail "the table lists $(table_rows) files after cancelling, $finished converted"
+[ "$(partials "$cancelled" | wc -l)" -eq 1 ] || fail "after cancelling: $(ls -A "$cancelled")"
+every_final_is_whole "$cancelled"
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
 expect_prompt_exit 0 3000
-[ -z "$(ls -A "$cancelled")" ] || fail "left after cancelling and quitting: $(ls -A "$cancelled")"
+[ -z "$(partials "$cancelled")" ] && [ "$(finals "$cancelled" | wc -l)" -eq "$finished" ] ||
+    fail "left after cancelling and quitting: $(ls -A "$cancelled")"
 
 md5sum -c --quiet "$WORK/sources.md5" || fail "a source changed"
 echo "stopping test passed"

@@ -48,9 +48,9 @@ namespace
             wav.replaceWithData (bytes.getData(), bytes.getSize());
 
             std::vector<FileEntry> files (4);
-            files[0] = { wav, InputType::wav, "1m1.5s", 16, 44100.0, FileEntry::read, {}, false };
-            files[1] = { folder.getChildFile ("broken.mp3"), InputType::mp3, "-", 0, 0.0, FileEntry::unreadable, {}, false };
-            files[2] = { folder.getChildFile ("gone.aif"), InputType::aiff, "0.5s", 24, 22050.0, FileEntry::read, {}, false };
+            files[0] = qentest::listedEntry (wav, InputType::wav, "1m1.5s", 16, 44100.0);
+            files[1] = qentest::listedEntry (folder.getChildFile ("broken.mp3"), InputType::mp3, "-", 0, 0.0, FileEntry::unreadable);
+            files[2] = qentest::listedEntry (folder.getChildFile ("gone.aif"), InputType::aiff, "0.5s", 24, 22050.0);
             files[3].file = folder.getChildFile ("take.flac");
             qentest::setList (*filesModel, files, 3);
             folder.getChildFile ("broken.mp3").replaceWithText (juce::String::repeatedString ("no audio ", 20));

@@ -248,7 +248,7 @@ TEST_F (FilesModelTest, OutcomesFindTheirEntryByIndexOrByFile)
     std::vector<FileEntry> files (4);
 
     for (int i = 0; i < 4; ++i)
-        files[(size_t) i] = { folder.getChildFile (juce::String (i) + ".wav"), 0, "1.0s", 16, 44100.0, FileEntry::read, {}, false };
+        files[(size_t) i] = qentest::listedEntry (folder.getChildFile (juce::String (i) + ".wav"), 0, "1.0s", 16, 44100.0);
 
     qentest::setList (*model, files, 4);
 

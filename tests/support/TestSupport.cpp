@@ -31,4 +31,17 @@ juce::Image render (juce::Component& component)
     return image;
 }
 
+FileEntry listedEntry (const juce::File& file, int type, const juce::String& length, unsigned int bitDepth,
+                       double sampleRate, FileEntry::State state)
+{
+    FileEntry entry;
+    entry.file = file;
+    entry.type = type;
+    entry.length = length;
+    entry.bitDepth = bitDepth;
+    entry.sampleRate = sampleRate;
+    entry.state = state;
+    return entry;
+}
+
 } // namespace qentest

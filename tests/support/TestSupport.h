@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/FilesModel.h"
 #include "qen_utility/include_qen_utility.h"
 
 namespace qentest
@@ -25,5 +26,9 @@ struct ChangeCounter : public juce::ChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
 };
+
+/** An entry as the reading thread leaves it, for a list set without reading. */
+FileEntry listedEntry (const juce::File& file, int type, const juce::String& length, unsigned int bitDepth,
+                       double sampleRate, FileEntry::State state = FileEntry::read);
 
 } // namespace qentest
