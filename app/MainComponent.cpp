@@ -8,7 +8,7 @@ MainComponent::MainComponent()
     juce::MemoryInputStream logoData (BinaryData::logo_png, (size_t) BinaryData::logo_pngSize, false);
     logo = juce::ImageFileFormat::loadFrom (logoData);
 
-    outputFormat.mp3Available = juce::File (Converter::lameEncoderPath).exists();
+    outputFormat.mp3Available = converter->lameFormat != nullptr;
 
     outputFormat.setVisible (true);
     addChildComponent (outputFormat);

@@ -173,7 +173,10 @@ void Converter::finishOutput (bool everyBlockWritten)
         output->fail ("The output could not be written");
 
     if (output->commit())
+    {
+        lastOutput = output->getFile();
         filesModel->markConverted (outputIndex, outputSource);
+    }
     else
         filesModel->markFailed (outputIndex, outputSource, output->getFailure());
 

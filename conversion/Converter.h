@@ -22,7 +22,7 @@ public:
     /** Fills the registry; the MP3 encoder is looked for at lameEncoder, which
         tests point elsewhere.
     */
-    explicit Converter (const juce::File& lameEncoder = juce::File (lameEncoderPath));
+    explicit Converter (const juce::File& lameEncoder = findLameEncoder());
     ~Converter() override;
 
     /** Starts converting the listed entries of model into destination with the
@@ -72,6 +72,9 @@ public:
     juce::AudioBuffer<float> buffer;
     juce::TimeSliceThread convertThread { "qenConvert convert files" };
     FilesModel* filesModel = nullptr;
+
+    /** The output completed last, under its final name; written by the worker. */
+    juce::File lastOutput;
 
     /** The frames of one block, the most converted per time slice. */
     static constexpr int blockFrames = 65536;

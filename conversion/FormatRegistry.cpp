@@ -1,8 +1,35 @@
 #include "conversion/FormatRegistry.h"
+
+#include <unistd.h>
 #include "output/FlacFormat.h"
 #include "output/LameFormat.h"
 #include "screening/InputType.h"
 #include "screening/Mpg123Format.h"
+
+juce::File FormatRegistry::findLameEncoder()
+{
+    return findLameEncoder (juce::File (lameEncoderPath), juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+}
+
+juce::File FormatRegistry::findLameEncoder (const juce::File& preferred, const juce::String& searchPath)
+{
+    if (preferred.existsAsFile())
+        return preferred;
+
+    for (const auto& folder : juce::StringArray::fromTokens (searchPath, ":", {}))
+    {
+        // Relative entries would make the encoder depend on the working folder.
+        if (! juce::File::isAbsolutePath (folder))
+            continue;
+
+        const auto candidate = juce::File (folder).getChildFile ("lame");
+
+        if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return candidate;
+    }
+
+    return preferred;
+}
 
 FormatRegistry::FormatRegistry (const juce::File& lameEncoder)
 {

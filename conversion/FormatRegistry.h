@@ -10,8 +10,8 @@
 class FormatRegistry
 {
 public:
-    /** The MP3 encoder is looked for at lameEncoder, which tests point elsewhere. */
-    explicit FormatRegistry (const juce::File& lameEncoder);
+    /** The MP3 encoder is lameEncoder when it exists; tests point it elsewhere. */
+    explicit FormatRegistry (const juce::File& lameEncoder = findLameEncoder());
     virtual ~FormatRegistry();
 
     /** The format that reads a type code (see InputType), or nullptr. */
@@ -49,8 +49,16 @@ public:
     std::unique_ptr<juce::MP3AudioFormat> mp3Format;
     std::unique_ptr<juce::LAMEEncoderAudioFormat> lameFormat;
 
-    /** Where the MP3 encoder is looked for. */
+    /** Where the MP3 encoder is looked for first. */
     static constexpr const char* lameEncoderPath = "/usr/local/bin/lame";
+
+    /** The MP3 encoder: lameEncoderPath where it exists, else "lame" on the PATH
+        (where Debian's package puts it); a file that does not exist when neither has it.
+    */
+    static juce::File findLameEncoder();
+
+    /** The same search, from preferred along searchPath (folders separated by colons). */
+    static juce::File findLameEncoder (const juce::File& preferred, const juce::String& searchPath);
 
 private:
     JUCE_DECLARE_NON_COPYABLE (FormatRegistry)

@@ -177,6 +177,7 @@ void FilesModel::readProperties (FileEntry& entry)
     entry.state = FileEntry::read;
     entry.sampleRate = reader->sampleRate;
     entry.bitDepth = reader->bitsPerSample;
+    entry.lengthInSamples = reader->lengthInSamples;
     entry.length = getLengthString (reader->lengthInSamples, reader->sampleRate);
 }
 
@@ -292,6 +293,17 @@ void FilesModel::removeConverted()
     {
         const juce::ScopedLock sl (lock);
         eraseEntries ([] (size_t, const FileEntry& entry) { return entry.converted; });
+    }
+
+    sendChangeMessage();
+}
+
+void FilesModel::setReadEntries (const std::vector<FileEntry>& entries)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        files = entries;
+        nextToRead = (int) files.size();
     }
 
     sendChangeMessage();

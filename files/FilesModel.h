@@ -33,8 +33,11 @@ struct FileEntry
         ("Album/CD1"); empty for a file dropped as it is. Its output goes there,
         under the destination, in every batch that tries it.
     */
-    juce::String folder;
-    FileIdentity identity;
+    juce::String folder {};
+    FileIdentity identity {};
+
+    /** The length the reader found, in frames at sampleRate; 0 until read. */
+    juce::int64 lengthInSamples = 0;
 };
 
 /** The application's one list of input files. Dropped paths are walked into
@@ -72,6 +75,9 @@ public:
 
     /** Empties the list and sets nextToRead to 0; an interrupted output is removed. */
     void clear();
+
+    /** Replaces the list with entries whose properties have been read already. */
+    void setReadEntries (const std::vector<FileEntry>& entries);
 
     //==============================================================================
     // The outcomes of a batch, recorded by the engine. An entry is found by the

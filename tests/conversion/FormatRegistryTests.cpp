@@ -139,3 +139,32 @@ TEST (FormatRegistry, SharedEngineEncodesWithTheEncoderAtItsFixedPlace)
     EXPECT_EQ (info.type, "mp3");
     EXPECT_NEAR ((double) info.frames, 44100.0, 3 * 1152.0) << "soxi counts the encoder's delay and padding";
 }
+
+// Debian's lame is in /usr/bin; one installed by hand in /usr/local/bin comes first.
+TEST (FormatRegistry, TheEncoderIsLookedForFirstWhereItIsInstalledByHandThenOnThePath)
+{
+    const qentest::TemporaryFolder folder;
+    const auto byHand = folder.getChildFile ("local/lame");
+    const auto packaged = folder.getChildFile ("bin/lame");
+    const auto notExecutable = folder.getChildFile ("plain/lame");
+
+    for (const auto& file : { byHand, packaged, notExecutable })
+        ASSERT_TRUE (file.create().wasOk());
+
+    ASSERT_TRUE (byHand.setExecutePermission (true) && packaged.setExecutePermission (true));
+    const auto missing = folder.getChildFile ("nowhere/lame");
+    const auto path = [&folder] (const char* folders) { return juce::String (folders).replace ("@", folder.folder.getFullPathName()); };
+
+    struct Case { juce::File preferred; juce::String searchPath; juce::File found; };
+
+    const Case cases[] = {
+        { byHand,  path ("@/bin"),                  byHand },
+        { missing, path ("@/bin"),                  packaged },
+        { missing, path ("@/plain:@/none:@/bin"),   packaged },
+        { missing, path ("bin:@/plain"),            missing },
+        { missing, "",                              missing },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (FormatRegistry::findLameEncoder (c.preferred, c.searchPath), c.found) << c.searchPath;
+}

@@ -1,0 +1,181 @@
+// qenconvert: the application's engine on the command line.
+
+#include "cli/CommandLine.h"
+#include "cli/InfoTable.h"
+#include "cli/ParallelConversion.h"
+#include "cli/StopSignals.h"
+#include "output/OutputTable.h"
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+    constexpr int exitFailures = 1, exitUsage = 2;
+
+    void printError (const juce::String& text)
+    {
+        std::fprintf (stderr, "qenconvert: %s\n", text.toRawUTF8());
+    }
+
+    /** Reports the paths that bring no files in, each with a word on why, and
+        leaves the others in paths; the unusable ones count as failures.
+    */
+    int removeUnusablePaths (const FormatRegistry& registry, juce::StringArray& paths)
+    {
+        const auto given = paths.size();
+
+        paths.strings.removeIf ([&registry] (const juce::String& path)
+        {
+            const juce::File file (path);
+
+            if (! file.exists())
+                printError (path + ": no such file or folder");
+            else if (! registry.acceptsPath (file))
+                printError (path + ": not a file type this program reads (" + registry.allExtensions.joinIntoString (" ") + ")");
+            else
+                return false;
+
+            return true;
+        });
+
+        return given - paths.size();
+    }
+
+    /** The files the paths bring in, walked and read as the window lists them. */
+    std::vector<FileEntry> listFiles (const juce::StringArray& paths, const std::atomic<bool>& stopRequested)
+    {
+        FilesModel model;
+        model.addFiles (paths);
+
+        while (! model.isReadingFinished() && ! stopRequested)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+        std::vector<FileEntry> entries;
+
+        for (int i = 0; i < model.size(); ++i)
+            entries.push_back (model.getEntry (i));
+
+        return entries;
+    }
+
+    juce::String listChoices (bool mp3Available)
+    {
+        juce::String text;
+
+        for (int choice = 0; choice < OutputTable::numRows; ++choice)
+        {
+            const auto* row = OutputTable::find (choice);
+            text << juce::String (row->name).paddedRight (' ', 13) << row->text;
+
+            if (OutputTable::isMp3 (choice) && ! mp3Available)
+                text << "  (needs lame, which is not installed)";
+
+            text << "\n";
+        }
+
+        return text;
+    }
+
+    int convert (const CommandLine& commandLine, const std::vector<FileEntry>& entries, const StopSignals& signals)
+    {
+        const auto jobs = commandLine.jobs > 0 ? commandLine.jobs : (int) juce::jmax (1u, std::thread::hardware_concurrency());
+        auto seconds = 0.0;
+
+        for (const auto& entry : entries)
+            if (entry.state == FileEntry::read)
+                seconds += (double) entry.lengthInSamples / entry.sampleRate;
+
+        ProgressLine progress (stderr, isatty (STDERR_FILENO) != 0, commandLine.quiet, (int) entries.size(), seconds);
+        ParallelConversion conversion (entries, { commandLine.choice, commandLine.outputFolder, jobs }, progress);
+        const auto failed = conversion.run (signals.getStopRequest());
+
+        if (signals.getStopRequest())
+            return 128 + signals.getSignal();
+
+        if (failed > 0)
+            printError (juce::String (failed) + " of " + juce::String ((int) entries.size()) + " files failed");
+
+        return failed > 0 ? exitFailures : 0;
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    // Before any thread starts, so that every thread inherits the blocked signals.
+    const StopSignals signals;
+
+    // A write past the file-size limit fails its output instead of ending the program.
+    std::signal (SIGXFSZ, SIG_IGN);
+
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto parsed = CommandLine::parse (arguments);
+
+    if (! parsed.commandLine)
+    {
+        printError (parsed.error);
+        std::fprintf (stderr, "Try 'qenconvert --help' for more information.\n");
+        return exitUsage;
+    }
+
+    const auto& commandLine = *parsed.commandLine;
+    const FormatRegistry registry;
+
+    switch (commandLine.action)
+    {
+        case CommandLine::Action::help:
+            std::printf ("%s", CommandLine::getUsage().toRawUTF8());
+            return 0;
+
+        case CommandLine::Action::version:
+            std::printf ("qenconvert %s\n", QEN_VERSION);
+            return 0;
+
+        case CommandLine::Action::choices:
+            std::printf ("%s", listChoices (registry.lameFormat != nullptr).toRawUTF8());
+            return 0;
+
+        case CommandLine::Action::info:
+        case CommandLine::Action::convert:
+            break;
+    }
+
+    if (OutputTable::isMp3 (commandLine.choice) && registry.lameFormat == nullptr && commandLine.action == CommandLine::Action::convert)
+    {
+        printError ("the MP3 outputs need the lame encoder, which is not installed");
+        return exitUsage;
+    }
+
+    auto paths = commandLine.paths;
+    const auto unusable = removeUnusablePaths (registry, paths);
+    const auto entries = listFiles (paths, signals.getStopRequest());
+
+    if (signals.getStopRequest())
+        return 128 + signals.getSignal();
+
+    if (commandLine.action == CommandLine::Action::info)
+    {
+        std::printf ("%s", InfoTable::format (entries).toRawUTF8());
+        const auto unreadable = std::any_of (entries.begin(), entries.end(), [] (auto& e) { return e.state != FileEntry::read; });
+        return unusable > 0 || unreadable ? exitFailures : 0;
+    }
+
+    // As mkdir -p would: the mirrored subfolders are made by the engine, below it.
+    if (const auto& out = commandLine.outputFolder; out != juce::File() && ! out.isDirectory())
+    {
+        if (const auto made = out.createDirectory(); made.failed())
+        {
+            printError ("cannot make " + out.getFullPathName() + ": " + made.getErrorMessage());
+            return exitFailures;
+        }
+    }
+
+    const auto result = convert (commandLine, entries, signals);
+    return result == 0 && unusable > 0 ? exitFailures : result;
+}

@@ -1,0 +1,128 @@
+#include "cli/ParallelConversion.h"
+#include "screening/InputScreen.h"
+
+#include <thread>
+
+/** One engine, the list it converts from, and the thread that drives it. */
+class ParallelConversion::Job
+{
+public:
+    Converter engine;
+    FilesModel model;
+    std::atomic<double> rateOfCurrentFile { 0.0 };
+    std::thread thread;
+};
+
+ParallelConversion::ParallelConversion (std::vector<FileEntry> entriesToConvert, const Settings& settingsToUse,
+                                        ProgressLine& progressLine)
+    : entries (std::move (entriesToConvert)), settings (settingsToUse), progress (progressLine)
+{
+}
+
+ParallelConversion::~ParallelConversion() = default;
+
+int ParallelConversion::run (const std::atomic<bool>& stopRequested)
+{
+    // An engine more than there are files would only wait.
+    for (int i = 0; i < juce::jlimit (1, juce::jmax (1, (int) entries.size()), settings.jobs); ++i)
+        jobs.push_back (std::make_unique<Job>());
+
+    for (auto& job : jobs)
+        job->thread = std::thread ([this, &job = *job, &stopRequested] { runJob (job, stopRequested); });
+
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (reportLock);
+
+            if (filesDone + filesFailed == (int) entries.size() || stopRequested)
+                break;
+
+            progress.update (filesDone, getSecondsDone());
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+
+    for (auto& job : jobs)
+        job->thread.join();
+
+    // Deleting the engines removes the outputs a stop interrupted.
+    jobs.clear();
+    progress.finish();
+    return filesFailed;
+}
+
+void ParallelConversion::runJob (Job& job, const std::atomic<bool>& stopRequested)
+{
+    while (! stopRequested)
+    {
+        const auto index = nextEntry++;
+
+        if (index >= entries.size())
+            return;
+
+        convertEntry (job, entries[index], stopRequested);
+    }
+}
+
+void ParallelConversion::convertEntry (Job& job, const FileEntry& entry, const std::atomic<bool>& stopRequested)
+{
+    if (entry.state != FileEntry::read)
+    {
+        reportFailed (entry, InputScreen::describeRefusal (entry.file));
+        return;
+    }
+
+    // The engine converts its list from the start: a list of this one file, read already.
+    auto listed = entry;
+    listed.folder = settings.outputFolder == juce::File() ? juce::String() : entry.folder;
+    job.model.setReadEntries ({ listed });
+    job.rateOfCurrentFile = entry.sampleRate;
+    job.engine.setUpBatch (job.model, getDestination (entry), settings.choice);
+
+    // The pauses the engine asks for give a desktop its machine back; here the
+    // machine is the job's.
+    while (job.engine.useTimeSlice() >= 0)
+        if (stopRequested)
+            return;
+
+    job.rateOfCurrentFile = 0.0;
+
+    if (job.model.isEmpty())
+        reportConverted (entry, job.engine.lastOutput, (double) job.engine.lengthInSamples / entry.sampleRate);
+    else
+        reportFailed (entry, job.model.getEntry (0).failure);
+}
+
+juce::File ParallelConversion::getDestination (const FileEntry& entry) const
+{
+    return settings.outputFolder == juce::File() ? entry.file.getParentDirectory() : settings.outputFolder;
+}
+
+double ParallelConversion::getSecondsDone() const
+{
+    auto seconds = secondsOfFilesDone;
+
+    for (const auto& job : jobs)
+        if (const auto rate = job->rateOfCurrentFile.load(); rate > 0.0)
+            seconds += (double) job->engine.position.load() / rate;
+
+    return seconds;
+}
+
+void ParallelConversion::reportConverted (const FileEntry& entry, const juce::File& output, double seconds)
+{
+    const std::lock_guard<std::mutex> lock (reportLock);
+    ++filesDone;
+    secondsOfFilesDone += seconds;
+    progress.fileConverted (entry.file, output);
+}
+
+void ParallelConversion::reportFailed (const FileEntry& entry, const juce::String& reason)
+{
+    const std::lock_guard<std::mutex> lock (reportLock);
+    ++filesFailed;
+    secondsOfFilesDone += entry.sampleRate > 0.0 ? (double) entry.lengthInSamples / entry.sampleRate : 0.0;
+    progress.fileFailed (entry.file, reason);
+}
