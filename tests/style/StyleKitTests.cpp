@@ -49,6 +49,8 @@ TEST (StyleKit, ControlsDarkenAndBrightenTheirColoursByPointFour)
 {
     juce::SharedResourcePointer<FilesModel> filesModel;
     filesModel->addFiles ({ "/nowhere/take.wav" });
+    // Listed by the reading thread's walk; the button is ready once it is.
+    ASSERT_TRUE (qentest::pumpUntil ([&filesModel] { return filesModel->size() == 1; }, 5000));
 
     GoButton goButton;
     EXPECT_EQ (renderAt (goButton, 80, 30).getPixelAt (5, 5).getARGB(), 0xFF089019u) << "confirm darker";
