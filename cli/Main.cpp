@@ -50,8 +50,10 @@ namespace
         FilesModel model;
         model.addFiles (paths);
 
+        // Polled: the list's broadcasts need a message loop this program has
+        // not; a short interval, as a listing of a few files takes milliseconds.
         while (! model.isReadingFinished() && ! stopRequested)
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
         std::vector<FileEntry> entries;
 

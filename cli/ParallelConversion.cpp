@@ -27,21 +27,18 @@ int ParallelConversion::run (const std::atomic<bool>& stopRequested)
     for (int i = 0; i < juce::jlimit (1, juce::jmax (1, (int) entries.size()), settings.jobs); ++i)
         jobs.push_back (std::make_unique<Job>());
 
+    jobsRunning = (int) jobs.size();
+
     for (auto& job : jobs)
         job->thread = std::thread ([this, &job = *job, &stopRequested] { runJob (job, stopRequested); });
 
-    for (;;)
     {
-        {
-            const std::lock_guard<std::mutex> lock (reportLock);
+        // Woken as each job ends, so the run ends with its last job, not up to
+        // a progress interval later; the timeout keeps the progress line moving.
+        std::unique_lock<std::mutex> lock (reportLock);
 
-            if (filesDone + filesFailed == (int) entries.size() || stopRequested)
-                break;
-
+        while (! jobEnded.wait_for (lock, std::chrono::milliseconds (50), [this] { return jobsRunning == 0; }))
             progress.update (filesDone, getSecondsDone());
-        }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
 
     for (auto& job : jobs)
@@ -60,10 +57,14 @@ void ParallelConversion::runJob (Job& job, const std::atomic<bool>& stopRequeste
         const auto index = nextEntry++;
 
         if (index >= entries.size())
-            return;
+            break;
 
         convertEntry (job, entries[index], stopRequested);
     }
+
+    const std::lock_guard<std::mutex> lock (reportLock);
+    --jobsRunning;
+    jobEnded.notify_one();
 }
 
 void ParallelConversion::convertEntry (Job& job, const FileEntry& entry, const std::atomic<bool>& stopRequested)

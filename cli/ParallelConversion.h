@@ -3,6 +3,8 @@
 #include "cli/ProgressLine.h"
 #include "files/FilesModel.h"
 
+#include <condition_variable>
+
 /** Converts listed files several at a time, each job on an engine of its own
     driven without the pauses the desktop engine asks for: the same screening,
     writers, partial names and failure reasons as the window, on every core.
@@ -48,6 +50,7 @@ private:
     std::vector<std::unique_ptr<Job>> jobs;
 
     std::mutex reportLock;     // guards progress and what follows
-    int filesDone = 0, filesFailed = 0;
+    std::condition_variable jobEnded;
+    int filesDone = 0, filesFailed = 0, jobsRunning = 0;
     double secondsOfFilesDone = 0.0;
 };

@@ -1,7 +1,6 @@
 #include "cli/StopSignals.h"
 
 #include <csignal>
-#include <ctime>
 #include <initializer_list>
 
 namespace
@@ -27,21 +26,25 @@ StopSignals::StopSignals()
 
 StopSignals::~StopSignals()
 {
+    // The waiter takes one of its own signals, sent to it alone, as the word
+    // to end: no timed polling that would hold the program's exit up.
     finished = true;
+    pthread_kill (waiter.native_handle(), SIGHUP);
     waiter.join();
 }
 
 void StopSignals::waitForSignals()
 {
     const auto signals = getStopSignals();
-    const timespec pollInterval { 0, 50 * 1000 * 1000 };
 
-    // A timed wait, so that the thread also notices when the program is done.
-    while (! finished && ! stopRequested)
+    for (;;)
     {
-        const auto signal = sigtimedwait (&signals, nullptr, &pollInterval);
+        int signal = 0;
 
-        if (signal > 0)
+        if (sigwait (&signals, &signal) != 0 || finished)
+            return;
+
+        if (! stopRequested)
         {
             signalNumber = signal;
             stopRequested = true;

@@ -5,7 +5,7 @@
 
 /** Turns SIGINT, SIGTERM and SIGHUP into a stop request that the converting
     threads see between two blocks. The signals are blocked in every thread and
-    taken by one thread of this object's own (sigtimedwait), so no code runs in
+    taken by one thread of this object's own (sigwait), so no code runs in
     a signal handler. Construct it before any other thread starts: threads
     inherit the blocked signals.
 */
