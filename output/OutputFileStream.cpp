@@ -1,6 +1,7 @@
 #include "output/OutputFileStream.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 OutputFileStream::OutputFileStream (OutputFile& fileToWrite)
@@ -86,7 +87,20 @@ bool OutputFileStream::writeToFile (const char* data, size_t numBytes)
 
         data += written;
         numBytes -= (size_t) written;
+        unsentBytes += (size_t) written;
     }
 
+    if (unsentBytes >= writebackBytes)
+        startWriteback();
+
     return true;
+}
+
+void OutputFileStream::startWriteback()
+{
+    // Asks the system to start writing what it holds, without waiting for it:
+    // the disk works while the encoder does, and the sync at the commit finds
+    // little left to do. Only a hint: a system that refuses it loses nothing.
+    ::sync_file_range (output.getDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    unsentBytes = 0;
 }

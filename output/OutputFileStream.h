@@ -6,7 +6,9 @@
     and must outlive the stream.
 
     Unlike juce::FileOutputStream, flush() hands the buffer to the system without
-    forcing it to the disk: the file is synced once, when it is committed.
+    forcing it to the disk: the file is synced once, when it is committed. Every
+    megabyte written, the system is asked to start writing it out, so that the
+    sync does not find the whole file waiting.
 
     A write that fails (the disk is full, say) marks the file failed with its
     reason; from then on, as once the file is abandoned, every write is refused,
@@ -26,16 +28,17 @@ public:
     /** The file written, for a writer that hands it to an encoder of its own. */
     OutputFile& getOutputFile() const noexcept { return output; }
 
-    static constexpr size_t bufferSize = 16384;
+    static constexpr size_t bufferSize = 16384, writebackBytes = 1 << 20;
 
 private:
     bool canWrite() const noexcept { return output.isOpen() && ! output.hasFailed(); }
     bool writeBuffer();
     bool writeToFile (const char* data, size_t numBytes);
+    void startWriteback();
 
     OutputFile& output;
     juce::HeapBlock<char> buffer { bufferSize };
-    size_t bytesInBuffer = 0;
+    size_t bytesInBuffer = 0, unsentBytes = 0;
     juce::int64 position = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputFileStream)
