@@ -4,6 +4,10 @@
 # files and one of 12 four-minute files, 44.1 kHz 16-bit stereo. Prints the
 # wall-clock and CPU seconds of both side by side with their ratios, and the cost
 # of copying each folder (cp), the floor of opening and writing the files.
+# qenconvert syncs each output to the disk before it takes its final name; the
+# peers leave theirs in the page cache. So the time of a sync after the peers
+# (every run starts with nothing left to write) is printed too, with the ratio
+# against the peers and their sync: the cost of the same guarantee.
 #
 # Usage: bench/compare_with_peers.sh BUILD_DIR [WORK_DIR]
 # FOLDERS="short long" and OUTPUTS="wav16 flac-medium mp3-192 ogg-192" (the
@@ -72,21 +76,27 @@ make_folder "$work/short" 200 5
 make_folder "$work/long" 12 240
 
 echo "qenconvert --jobs $jobs against peers with xargs -P $jobs; $(nproc) cores, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-6s %-12s %9s %9s %9s %9s %7s %7s\n' folder output "ours s" "ours cpu" "peers s" "peer cpu" "wall x" "cpu x"
+printf '%-6s %-12s %9s %9s %9s %9s %9s %7s %7s %9s\n' folder output "ours s" "ours cpu" "peers s" "peer cpu" "sync s" \
+    "wall x" "cpu x" "synced x"
 
 for folder in ${FOLDERS:-short long}; do
     rm -rf "$work/out" && mkdir -p "$work/out"
+    sync
     read -r copy_wall copy_cpu < <(measure cp -r "$work/$folder" "$work/out/copy")
-    printf '%-6s %-12s %9s %9s\n' $folder "cp (floor)" "$copy_wall" "$copy_cpu"
+    read -r sync_wall sync_cpu < <(measure sync)
+    printf '%-6s %-12s %9s %9s %9s %9s %9s\n' $folder "cp (floor)" "$copy_wall" "$copy_cpu" - - "$sync_wall"
 
     for choice in ${OUTPUTS:-wav16 flac-medium mp3-192 ogg-192}; do
-        rm -rf "$work/out" && mkdir -p "$work/out"
+        rm -rf "$work/out" && mkdir -p "$work/out" && sync
         read -r ours_wall ours_cpu < <(measure run_ours "$work/$folder" $choice "$work/out/ours")
+        sync
         read -r peers_wall peers_cpu < <(measure run_peers "$work/$folder" $choice "$work/out/peers")
+        read -r sync_wall sync_cpu < <(measure sync)
         [ "$(find "$work/out/ours" -type f | wc -l)" = "$(find "$work/out/peers" -type f | wc -l)" ] \
             || { echo "the output counts differ for $folder $choice" >&2; exit 1; }
-        printf '%-6s %-12s %9s %9s %9s %9s %7.2f %7.2f\n' $folder $choice "$ours_wall" "$ours_cpu" "$peers_wall" "$peers_cpu" \
-            "$(echo "$ours_wall / $peers_wall" | bc -l)" "$(echo "$ours_cpu / $peers_cpu" | bc -l)"
+        printf '%-6s %-12s %9s %9s %9s %9s %9s %7.2f %7.2f %9.2f\n' $folder $choice "$ours_wall" "$ours_cpu" "$peers_wall" \
+            "$peers_cpu" "$sync_wall" "$(echo "$ours_wall / $peers_wall" | bc -l)" "$(echo "$ours_cpu / $peers_cpu" | bc -l)" \
+            "$(echo "$ours_wall / ($peers_wall + $sync_wall)" | bc -l)"
     done
 done
 
