@@ -37,8 +37,9 @@ int ParallelConversion::run (const std::atomic<bool>& stopRequested)
         // a progress interval later; the timeout keeps the progress line moving.
         std::unique_lock<std::mutex> lock (reportLock);
 
-        while (! jobEnded.wait_for (lock, std::chrono::milliseconds (50), [this] { return jobsRunning == 0; }))
+        do
             progress.update (filesDone, getSecondsDone());
+        while (! jobEnded.wait_for (lock, std::chrono::milliseconds (50), [this] { return jobsRunning == 0; }));
     }
 
     for (auto& job : jobs)
