@@ -53,12 +53,13 @@ set (CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set (CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set (CPACK_STRIP_FILES TRUE)
 
-# The linked libraries are found by dpkg-shlibdeps. What the program loads only
-# at run time is named here: the X11 libraries JUCE opens with dlopen, the font
-# configuration and a font its text falls back on, and the folder chooser.
+# The linked libraries are found by dpkg-shlibdeps (libX11 among them: the window
+# placement links it). What the program loads only at run time is named here: the
+# other X11 libraries JUCE opens with dlopen, the font configuration and a font
+# its text falls back on, and the folder chooser.
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set (CPACK_DEBIAN_PACKAGE_DEPENDS
-     "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2, fontconfig-config, fonts-dejavu-core, zenity")
+     "libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2, fontconfig-config, fonts-dejavu-core, zenity")
 set (CPACK_DEBIAN_PACKAGE_RECOMMENDS lame)
 
 include (CPack)
