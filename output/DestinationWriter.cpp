@@ -2,8 +2,15 @@
 #include "output/OutputFileStream.h"
 #include "output/OutputSettings.h"
 
+#include <mutex>
+
 namespace
 {
+    // JUCE's Ogg writer takes its stream's serial number from the shared system
+    // Random, which is not safe to use from two threads at once: with engines
+    // working side by side, writers are made one at a time.
+    std::mutex writerCreation;
+
     juce::String getRateText (double sampleRate)
     {
         auto text = juce::String (sampleRate / 1000.0, 3);
@@ -92,8 +99,12 @@ DestinationWriter::Output DestinationWriter::create (const FormatRegistry& regis
     }
 
     auto stream = std::make_unique<OutputFileStream> (*output.file);
-    output.writer.reset (settings.format->createWriterFor (stream.get(), sourceReader.sampleRate, 2, settings.bitsPerSample,
-                                                           {}, settings.qualityOptionIndex));
+
+    {
+        const std::lock_guard<std::mutex> lock (writerCreation);
+        output.writer.reset (settings.format->createWriterFor (stream.get(), sourceReader.sampleRate, 2, settings.bitsPerSample,
+                                                               {}, settings.qualityOptionIndex));
+    }
 
     if (output.writer != nullptr)
     {
