@@ -38,9 +38,11 @@ tooltip_of()
     xdotool mousemove_relative 60 0 sleep 1.5
     import -window root "$shot"
     echo "screenshot: $shot" >&2
-    # The tooltip opens below and right of the pointer: the light grey box there.
+    # The tooltip opens below the pointer, to the right of where the pointer was
+    # when it showed, which a loaded machine may catch on the way: the light grey
+    # box below the pointer, from the window's left edge on.
     eval "$(xdotool getmouselocation --shell)"
-    convert "$shot" -crop "480x100+$X+$Y" +repage "$WORK/below-pointer.png"
+    convert "$shot" -crop "600x100+$(( X - 100 ))+$Y" +repage "$WORK/below-pointer.png"
     box=$(convert "$WORK/below-pointer.png" -fuzz 8% -fill black +opaque "rgb(160,160,160)" -format '%@' info:)
     convert "$WORK/below-pointer.png" -crop "$box" +repage -shave 2x2 -colorspace gray -resize 300% -threshold 45% \
             -bordercolor white -border 20 "$WORK/tooltip.png"
