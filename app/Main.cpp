@@ -67,7 +67,11 @@ public:
                               false)
         {
             setUsingNativeTitleBar (true);
-            setContentOwned (new MainComponent(), true);
+            auto* content = new MainComponent();
+            setContentOwned (content, true);
+
+            // Keys that nothing inside the window uses end here.
+            addKeyListener (&content->keys);
             setResizable (true, true);
 
             // Put on the desktop only now that the window has its size: a window

@@ -1,4 +1,20 @@
 #include "app/MainComponent.h"
+#include "screening/InputType.h"
+
+namespace
+{
+    /** The names of the types the registry reads, as the table's Type column shows them. */
+    juce::StringArray getReadTypeNames (const FormatRegistry& registry)
+    {
+        juce::StringArray names;
+
+        for (int type = 0; type < InputType::count; ++type)
+            if (registry.getReadingFormat (type) != nullptr)
+                names.add (FilesModel::getTypeString (type));
+
+        return names;
+    }
+}
 
 MainComponent::MainComponent()
 {
@@ -16,6 +32,8 @@ MainComponent::MainComponent()
     addChildComponent (goButton);
     addChildComponent (percentDone);
     addChildComponent (filesList);
+    addChildComponent (dropHint);
+    dropHint.setTypeNames (getReadTypeNames (*converter));
 
     goButton.onClick = [this] { startConversion(); };
     percentDone.getProgress = [this] { return filesModel->getReadingProgress(); };
@@ -23,12 +41,27 @@ MainComponent::MainComponent()
     addChildComponent (addFilesOverlay);
     addChildComponent (convertOverlay);
 
+    filesModel->addChangeListener (this);
+    addFilesOverlay.addComponentListener (this);
+    convertOverlay.addComponentListener (this);
+    updateDropHint();
+
+    // With nothing else focused the window's own keys are reached through this.
+    setWantsKeyboardFocus (true);
+    filesList.table.addKeyListener (&keys);
+
     setSize (400, 600);
     setAudioChannels (0, 2);
 }
 
 MainComponent::~MainComponent()
 {
+    filesList.table.removeKeyListener (&keys);
+    convertOverlay.removeComponentListener (this);
+    addFilesOverlay.removeComponentListener (this);
+
+    // The list outlives the window: no change message may reach it afterwards.
+    filesModel->removeChangeListener (this);
     shutdownAudio();
 }
 
@@ -70,6 +103,7 @@ void MainComponent::resized()
 
     area.removeFromTop (3);
     filesList.setBounds (area);
+    dropHint.setBounds (area.withTrimmedTop (filesList.table.getHeaderHeight()));
 }
 
 //==============================================================================
@@ -135,6 +169,58 @@ void MainComponent::timerCallback()
 
     stopTimer();
     openPaths (std::exchange (pathsAfterBatch, {}));
+}
+
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateDropHint();
+}
+
+void MainComponent::componentVisibilityChanged (juce::Component&)
+{
+    updateDropHint();
+}
+
+void MainComponent::updateDropHint()
+{
+    dropHint.setVisible (filesModel->isEmpty() && filesModel->isWalkFinished()
+                         && ! addFilesOverlay.isVisible() && ! convertOverlay.isVisible());
+}
+
+//==============================================================================
+bool MainComponent::quit()
+{
+    if (auto* application = juce::JUCEApplication::getInstance())
+        application->systemRequestedQuit();
+
+    return true;
+}
+
+bool MainComponent::cancelBatch()
+{
+    if (! converter->converting)
+        return false;
+
+    convertOverlay.cancelButton.onClick();
+    return true;
+}
+
+bool MainComponent::pressConvert()
+{
+    if (! goButton.isReady() || choosingFolder)
+        return false;
+
+    goButton.onClick();
+    return true;
+}
+
+bool MainComponent::openOutputMenu()
+{
+    if (converter->converting)
+        return false;
+
+    outputFormat.showMenu (true);
+    return true;
 }
 
 //==============================================================================

@@ -14,10 +14,9 @@ public:
     GoButton();
     ~GoButton() override;
 
-    juce::SharedResourcePointer<FilesModel> filesModel;
-
-protected:
     bool isReady() override;
+
+    juce::SharedResourcePointer<FilesModel> filesModel;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -15,11 +15,37 @@ namespace
 OutputFormat::OutputFormat()
 {
     setRepaintsOnMouseActivity (true);
+    setWantsKeyboardFocus (true);
 }
 
 void OutputFormat::mouseUp (const juce::MouseEvent& e)
 {
-    if (menuShowing || ! isEnabled() || ! e.mods.isLeftButtonDown())
+    if (e.mods.isLeftButtonDown())
+        showMenu (false);
+}
+
+bool OutputFormat::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::spaceKey && key != juce::KeyPress::returnKey)
+        return false;
+
+    showMenu (true);
+    return true;
+}
+
+void OutputFormat::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void OutputFormat::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
+void OutputFormat::showMenu (bool fromKeyboard)
+{
+    if (menuShowing || ! isEnabled())
         return;
 
     menuShowing = true;
@@ -30,7 +56,12 @@ void OutputFormat::mouseUp (const juce::MouseEvent& e)
         if (mp3Available || ! OutputTable::isMp3 (choice))
             menu.addItem (firstItemId + choice, OutputTable::getText (choice), true, choice == selectedChoice);
 
-    const auto chosen = menu.showAt (getScreenBounds()) - firstItemId;
+    auto options = juce::PopupMenu::Options().withTargetScreenArea (getScreenBounds());
+
+    if (fromKeyboard)
+        options = options.withInitiallySelectedItem (firstItemId + selectedChoice);
+
+    const auto chosen = menu.showMenu (options) - firstItemId;
 
     if (juce::isPositiveAndBelow (chosen, OutputTable::numRows))
         selectedChoice = chosen;
@@ -70,7 +101,8 @@ void OutputFormat::paint (juce::Graphics& g)
     const auto textRight = choice.getNumGlyphs() > 0 ? std::ceil (choice.getBoundingBox (0, -1, true).getRight())
                                                      : (float) x0;
 
-    g.setColour (isEnabled() && isMouseOver (false) ? qen::QENColours::menuBG : juce::Colours::white);
+    // The arrow lights up where the menu would open from: under the pointer or the keyboard focus.
+    g.setColour (isEnabled() && (isMouseOver (false) || hasKeyboardFocus (false)) ? qen::QENColours::menuBG : juce::Colours::white);
 
     const auto a = textRight + 4.0f;
     juce::Path arrow;
