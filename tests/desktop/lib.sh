@@ -257,28 +257,47 @@ is_dark()
 # The native folder chooser (zenity) that "Convert" opens, once it shows.
 folder_chooser() { find_window "Save files to"; }
 
-# click_window_until X Y BUTTON CONDITION WHAT: clicks the window at X Y with
-# BUTTON until CONDITION holds; a click that goes unanswered (see click) is
-# repeated, twice at most.
-click_window_until()
+# repeat_until ACTION CONDITION WHAT: runs the command ACTION until CONDITION
+# holds; an action that goes unanswered (see click) is repeated, twice at most.
+repeat_until()
 {
     local attempt
     for attempt in 1 2 3; do
-        xdotool mousemove --window "$(app_window)" "$1" "$2" sleep 0.2
-        click "$3"
+        eval "$1"
         for _ in $(seq 50); do
-            eval "$4" && return 0
+            eval "$2" && return 0
             sleep 0.1
         done
-        echo "no $5 after click $attempt at $1 $2"
+        echo "no $3 after attempt $attempt of: $1"
     done
-    fail "no $5 after clicking at $1 $2"
+    fail "no $3 after: $1"
+}
+
+# click_window_until X Y BUTTON CONDITION WHAT: clicks the window at X Y with
+# BUTTON until CONDITION holds.
+click_window_until()
+{
+    repeat_until "xdotool mousemove --window \"\$(app_window)\" $1 $2 sleep 0.2; click $3" "$4" "$5"
+}
+
+# press KEY...: presses the keys (xdotool's names, "ctrl+q") on the
+# application's window, brought to the front first as a user's hand does.
+press()
+{
+    xdotool windowactivate --sync "$(app_window)" key --clearmodifiers "$@"
 }
 
 # Clicks "Convert" and waits for the folder chooser.
 click_convert()
 {
     click_window_until 355 125 1 'folder_chooser >/dev/null' "folder chooser"
+    sleep 0.5
+}
+
+# Presses ctrl+Return, which stands for "Convert", and waits for the folder chooser.
+press_convert()
+{
+    repeat_until "press ctrl+Return" 'folder_chooser >/dev/null' "folder chooser"
     sleep 0.5
 }
 

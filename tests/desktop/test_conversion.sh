@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A batch in the real window: files dropped from outside fill the table,
-# "Convert" and a chosen folder start the batch, the overlay shows the batch's
+# Ctrl+Return (which stands for "Convert") and a chosen folder start the batch, the overlay shows the batch's
 # progress, a drop meanwhile is refused, and every file comes out.
 source "$(dirname "$0")/lib.sh"
 
@@ -25,7 +25,7 @@ sleep 1
 capture table-filled
 [ "$(brightest 0 172 160 18)" -gt 200 ] || fail "no files in the table"
 
-click_convert
+press_convert
 choose_folder "$out"
 sleep 1
 capture converting
