@@ -79,6 +79,14 @@ public:
             opening.show();
         }
 
+        // The window takes the focus itself when it is activated; its content
+        // holds it instead, so that Tab goes on to the parts that take keys.
+        void focusGained (FocusChangeType) override
+        {
+            if (auto* content = getContentComponent())
+                content->grabKeyboardFocus();
+        }
+
         void closeButtonPressed() override
         {
             juce::JUCEApplication::getInstance()->systemRequestedQuit();

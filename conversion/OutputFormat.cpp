@@ -15,7 +15,11 @@ namespace
 OutputFormat::OutputFormat()
 {
     setRepaintsOnMouseActivity (true);
+
+    // Reached with Tab; a click leaves the focus where it was, so that Return
+    // after choosing with the mouse still stands for "Convert".
     setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 void OutputFormat::mouseUp (const juce::MouseEvent& e)

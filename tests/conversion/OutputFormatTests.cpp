@@ -170,6 +170,10 @@ TEST_F (OutputFormatTest, SpaceAndReturnOpenTheMenuAtTheCurrentChoice)
 {
     selector->mp3Available = true;
 
+    // The focus comes by Tab only: after a click, Return is still the window's.
+    EXPECT_TRUE (selector->getWantsKeyboardFocus());
+    EXPECT_FALSE (selector->getMouseClickGrabsKeyboardFocus());
+
     struct Case { juce::KeyPress key; int downPresses; bool opens; int expectedChoice; };
 
     // Opened from the keyboard the current choice (8) is highlighted: the arrows
