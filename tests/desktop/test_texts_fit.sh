@@ -2,11 +2,11 @@
 # What a person reads, read back from the screen by text recognition: the
 # hint to drop files in the empty window, gone once files are listed and back
 # after "Clear all", also on a screen scaled by 2; the control bar for every
-# output choice, chosen by mouse and by keys; the table's values whole for
-# rates from 8 to 192 kHz, sizes from kilobytes to hundreds of megabytes and a
-# length over an hour, at the default and the smallest window size; and
-# "Convert" turning grey as soon as the list is cleared, with the pointer
-# resting elsewhere.
+# output choice, chosen by mouse and by keys (Alt+T, or Tab to the selector);
+# the table's values whole for rates from 8 to 192 kHz, sizes from kilobytes
+# to hundreds of megabytes and a length over an hour, at the default and the
+# smallest window size; and "Convert" turning grey as soon as the list is
+# cleared, with the pointer resting elsewhere.
 source "$(dirname "$0")/lib.sh"
 
 # hint_top HEIGHT: the top of the hint's first line in a window HEIGHT high:
@@ -85,6 +85,12 @@ press Up Return
 wait_for "the menu to close" '! popup_menu >/dev/null' 10
 capture chose-by-keys
 selector_shows "${choices[-2]}" || fail "Up and Return did not choose \"${choices[-2]}\": $(ocr 30 110 280 30 | head -n1)"
+
+# Tab brings the focus to the selector, whose menu Space opens and Escape closes.
+press Tab space
+wait_for "the menu after Tab and Space" 'popup_menu >/dev/null' 10
+press Escape
+wait_for "the menu to close after Escape" '! popup_menu >/dev/null' 10
 
 # The table, read back cell by cell.
 expect_table()
