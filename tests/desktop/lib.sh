@@ -404,6 +404,25 @@ reads_like()
     return 1
 }
 
+# The hint the window shows while nothing is listed.
+# hint_top HEIGHT: the top of the hint's first line in a window HEIGHT high:
+# the icon (64) and the lines (24 and 20), 8 apart, are centred in the
+# table's place below its header (from 171).
+hint_top() { echo $(( 171 + ($1 - 171 - 116) / 2 + 72 )); }
+
+# hint_shows HEIGHT [SCALE]: whether the latest capture reads both lines of
+# the hint, in a window HEIGHT logical pixels high shown at SCALE.
+hint_shows()
+{
+    local s=${2:-1} top
+    top=$(hint_top "$1")
+    reads_like "^Drop audio files or folders here$" $((20 * s)) $((top * s)) $((360 * s)) $((24 * s)) &&
+        reads_like "^WAV.?AIFF.?FLAC.?MP3andOGG$" $((20 * s)) $(((top + 24) * s)) $((360 * s)) $((20 * s))
+}
+
+# hint_gone HEIGHT: the hint's place in the latest capture is dark.
+hint_gone() { [ "$(brightest 20 "$(hint_top "$1")" 360 44)" -lt 60 ]; }
+
 # Table rows are 22 high below the header, which ends at y 171; the columns
 # are Filename 0, Type 170, Size 210, Length 260, Depth 310 and Rate 350 to 390.
 row_top()   { echo $((171 + 22 * $1)); }

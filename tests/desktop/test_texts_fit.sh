@@ -9,24 +9,6 @@
 # cleared, with the pointer resting elsewhere.
 source "$(dirname "$0")/lib.sh"
 
-# hint_top HEIGHT: the top of the hint's first line in a window HEIGHT high:
-# the icon (64) and the lines (24 and 20), 8 apart, are centred in the
-# table's place below its header (from 171).
-hint_top() { echo $(( 171 + ($1 - 171 - 116) / 2 + 72 )); }
-
-# hint_shows HEIGHT [SCALE]: whether the latest capture reads both lines of
-# the hint, in a window HEIGHT logical pixels high shown at SCALE.
-hint_shows()
-{
-    local s=${2:-1} top
-    top=$(hint_top "$1")
-    reads_like "^Drop audio files or folders here$" $((20 * s)) $((top * s)) $((360 * s)) $((24 * s)) &&
-        reads_like "^WAV.?AIFF.?FLAC.?MP3andOGG$" $((20 * s)) $(((top + 24) * s)) $((360 * s)) $((20 * s))
-}
-
-# hint_gone HEIGHT: the hint's place in the latest capture is dark.
-hint_gone() { [ "$(brightest 20 "$(hint_top "$1")" 360 44)" -lt 60 ]; }
-
 start_session
 capture empty-400x600
 hint_shows 600 || fail "the empty window does not read the hint: $(ocr 20 "$(hint_top 600)" 360 24 | head -n1)"
