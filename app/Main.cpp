@@ -67,12 +67,24 @@ public:
                               false)
         {
             setUsingNativeTitleBar (true);
-            setContentOwned (new MainComponent(), true);
+            auto* content = new MainComponent();
+            setContentOwned (content, true);
+
+            // Keys that nothing inside the window uses end here.
+            addKeyListener (&content->keys);
             setResizable (true, true);
 
             // Put on the desktop only now that the window has its size: a window
             // manager can otherwise keep the size of an empty window.
             opening.show();
+        }
+
+        // The window takes the focus itself when it is activated; its content
+        // holds it instead, so that Tab goes on to the parts that take keys.
+        void focusGained (FocusChangeType) override
+        {
+            if (auto* content = getContentComponent())
+                content->grabKeyboardFocus();
         }
 
         void closeButtonPressed() override

@@ -17,6 +17,8 @@ MainComponent::MainComponent()
     addChildComponent (goButton);
     addChildComponent (percentDone);
     addChildComponent (fileTable);
+    addChildComponent (dropHint);
+    dropHint.setTypeNames (registry.getTypeNames());
 
     goButton.onClick = [this] { startConversion(); };
     percentDone.getProgress = [this] { return filesModel.getReadingProgress(); };
@@ -24,12 +26,27 @@ MainComponent::MainComponent()
     addChildComponent (addFilesOverlay);
     addChildComponent (convertOverlay);
 
+    filesModel.addChangeListener (this);
+    addFilesOverlay.addComponentListener (this);
+    convertOverlay.addComponentListener (this);
+    updateDropHint();
+
+    // With nothing else focused the window's own keys are reached through this.
+    setWantsKeyboardFocus (true);
+    fileTable.table.addKeyListener (&keys);
+
     setSize (400, 600);
     setAudioChannels (0, 2);
 }
 
 MainComponent::~MainComponent()
 {
+    fileTable.table.removeKeyListener (&keys);
+    convertOverlay.removeComponentListener (this);
+    addFilesOverlay.removeComponentListener (this);
+
+    // The list outlives the window: no change message may reach it afterwards.
+    filesModel.removeChangeListener (this);
     shutdownAudio();
 }
 
@@ -71,6 +88,7 @@ void MainComponent::resized()
 
     area.removeFromTop (3);
     fileTable.setBounds (area);
+    dropHint.setBounds (area.withTrimmedTop (fileTable.table.getHeaderHeight()));
 }
 
 //==============================================================================
@@ -136,6 +154,58 @@ void MainComponent::timerCallback()
 
     stopTimer();
     openPaths (std::exchange (pathsAfterBatch, {}));
+}
+
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateDropHint();
+}
+
+void MainComponent::componentVisibilityChanged (juce::Component&)
+{
+    updateDropHint();
+}
+
+void MainComponent::updateDropHint()
+{
+    dropHint.setVisible (filesModel.isEmpty() && filesModel.isWalkFinished()
+                         && ! addFilesOverlay.isVisible() && ! convertOverlay.isVisible());
+}
+
+//==============================================================================
+bool MainComponent::quit()
+{
+    if (auto* application = juce::JUCEApplication::getInstance())
+        application->systemRequestedQuit();
+
+    return true;
+}
+
+bool MainComponent::cancelBatch()
+{
+    if (! converter.isConverting())
+        return false;
+
+    convertOverlay.cancelButton.onClick();
+    return true;
+}
+
+bool MainComponent::pressConvert()
+{
+    if (! goButton.isReady() || choosingFolder)
+        return false;
+
+    goButton.onClick();
+    return true;
+}
+
+bool MainComponent::openOutputMenu()
+{
+    if (converter.isConverting())
+        return false;
+
+    outputSelector.showMenu (true);
+    return true;
 }
 
 //==============================================================================

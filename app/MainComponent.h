@@ -1,19 +1,24 @@
 #pragma once
 
+#include "app/WindowKeys.h"
 #include "controls/AddFiles.h"
 #include "controls/ConvertOverlay.h"
+#include "controls/DropHint.h"
 #include "controls/GoButton.h"
 #include "controls/PercentDone.h"
-#include "controls/OutputSelector.h"
 #include "controls/FileTable.h"
+#include "controls/OutputSelector.h"
 
-/** The window's content: the header, the control bar, the file table and the
-    overlays. It takes dropped files and starts a batch when "Convert" is clicked,
-    and plays silence on the default audio output.
+/** The window's content: the header, the control bar, the file table (or,
+    while nothing is listed, the hint to drop files) and the overlays. It takes
+    dropped files, starts a batch when "Convert" is clicked, holds the window's
+    keys, and plays silence on the default audio output.
 */
 class MainComponent : public juce::AudioAppComponent,
                       public juce::FileDragAndDropTarget,
-                      private juce::Timer
+                      private juce::Timer,
+                      private juce::ChangeListener,
+                      private juce::ComponentListener
 {
 public:
     MainComponent();
@@ -42,11 +47,26 @@ public:
     OutputSelector outputSelector;
     AddFiles addFilesOverlay;
     FileTable fileTable { filesModel };
+    DropHint dropHint;
     GoButton goButton { filesModel, converter };
     PercentDone percentDone;
     ConvertOverlay convertOverlay { converter };
     qen::QENLaF appLookAndFeel;
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+
+    /** The window's keys: Ctrl+Q and Ctrl+W quit as closing the window does,
+        Escape cancels a batch as "Cancel" does, Ctrl+Return (and Return) start
+        "Convert" when it is green, Alt+T opens the output menu. The window
+        listens to it; the table does too, since it would keep Return.
+    */
+    WindowKeys keys { {
+        { juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0), [] { return quit(); } },
+        { juce::KeyPress ('w', juce::ModifierKeys::ctrlModifier, 0), [] { return quit(); } },
+        { juce::KeyPress (juce::KeyPress::escapeKey), [this] { return cancelBatch(); } },
+        { juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier, 0), [this] { return pressConvert(); } },
+        { juce::KeyPress (juce::KeyPress::returnKey), [this] { return pressConvert(); } },
+        { juce::KeyPress ('t', juce::ModifierKeys::altModifier, 0), [this] { return openOutputMenu(); } },
+    } };
 
     /** Starts converting the listed files into folder, and shows the conversion overlay. */
     void startBatch (const juce::File& folder);
@@ -68,6 +88,17 @@ private:
 
     // Waits for the end of the batch that opened paths came during.
     void timerCallback() override;
+
+    // The hint shows while nothing is listed or on its way, and no overlay is up.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void updateDropHint();
+
+    // The keys' actions; each does only what the mouse could do at that moment.
+    static bool quit();
+    bool cancelBatch();
+    bool pressConvert();
+    bool openOutputMenu();
 
     bool choosingFolder = false;
     juce::StringArray pathsAfterBatch;

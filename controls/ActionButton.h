@@ -18,8 +18,9 @@ public:
 
     std::function<void()> onClick;
 
-protected:
-    /** Whether the button has something to act on; only its look depends on it. */
+    /** Whether the button has something to act on. A click acts regardless;
+        the look, and the keys that stand for the button, depend on it.
+    */
     virtual bool isReady() { return true; }
 
 private:

@@ -15,7 +15,6 @@ public:
     GoButton (FilesModel& list, const Converter& engine);
     ~GoButton() override;
 
-protected:
     bool isReady() override;
 
 private:

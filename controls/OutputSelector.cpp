@@ -15,11 +15,41 @@ namespace
 OutputSelector::OutputSelector()
 {
     setRepaintsOnMouseActivity (true);
+
+    // Reached with Tab; a click leaves the focus where it was, so that Return
+    // after choosing with the mouse still stands for "Convert".
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 void OutputSelector::mouseUp (const juce::MouseEvent& e)
 {
-    if (menuShowing || ! isEnabled() || ! e.mods.isLeftButtonDown())
+    if (e.mods.isLeftButtonDown())
+        showMenu (false);
+}
+
+bool OutputSelector::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::spaceKey && key != juce::KeyPress::returnKey)
+        return false;
+
+    showMenu (true);
+    return true;
+}
+
+void OutputSelector::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void OutputSelector::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
+void OutputSelector::showMenu (bool fromKeyboard)
+{
+    if (menuShowing || ! isEnabled())
         return;
 
     menuShowing = true;
@@ -30,7 +60,12 @@ void OutputSelector::mouseUp (const juce::MouseEvent& e)
         if (mp3Available || ! OutputTable::isMp3 (choice))
             menu.addItem (firstItemId + choice, OutputTable::getText (choice), true, choice == selectedChoice);
 
-    const auto chosen = menu.showAt (getScreenBounds()) - firstItemId;
+    auto options = juce::PopupMenu::Options().withTargetScreenArea (getScreenBounds());
+
+    if (fromKeyboard)
+        options = options.withInitiallySelectedItem (firstItemId + selectedChoice);
+
+    const auto chosen = menu.showMenu (options) - firstItemId;
 
     if (juce::isPositiveAndBelow (chosen, OutputTable::numRows))
         selectedChoice = chosen;
@@ -70,7 +105,8 @@ void OutputSelector::paint (juce::Graphics& g)
     const auto textRight = choice.getNumGlyphs() > 0 ? std::ceil (choice.getBoundingBox (0, -1, true).getRight())
                                                      : (float) x0;
 
-    g.setColour (isEnabled() && isMouseOver (false) ? qen::QENColours::menuBG : juce::Colours::white);
+    // The arrow lights up where the menu would open from: under the pointer or the keyboard focus.
+    g.setColour (isEnabled() && (isMouseOver (false) || hasKeyboardFocus (false)) ? qen::QENColours::menuBG : juce::Colours::white);
 
     const auto a = textRight + 4.0f;
     juce::Path arrow;

@@ -44,24 +44,26 @@ TEST_F (MainComponentTest, LayoutFollowsTheHeightOnly)
         EXPECT_EQ (main->goButton.getBounds(), layout.goButton);
         EXPECT_EQ (main->outputSelector.getBounds(), layout.outputSelector);
         EXPECT_EQ (main->fileTable.getBounds(), layout.fileTable);
+        EXPECT_EQ (main->dropHint.getBounds(), layout.fileTable.withTrimmedTop (main->fileTable.table.getHeaderHeight()));
     }
 }
 
 TEST_F (MainComponentTest, ChildrenInZOrderWithOverlaysInFront)
 {
-    const juce::Component* expected[] = { &main->outputSelector, &main->goButton, &main->percentDone,
-                                          &main->fileTable, &main->addFilesOverlay, &main->convertOverlay };
+    const juce::Component* expected[] = { &main->outputSelector, &main->goButton, &main->percentDone, &main->fileTable,
+                                          &main->dropHint, &main->addFilesOverlay, &main->convertOverlay };
 
-    ASSERT_EQ (main->getNumChildComponents(), 6);
+    ASSERT_EQ (main->getNumChildComponents(), (int) std::size (expected));
 
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < (int) std::size (expected); ++i)
         EXPECT_EQ (main->getChildComponent (i), expected[i]) << "child " << i;
 }
 
-TEST_F (MainComponentTest, OnlySelectorAndStartButtonVisibleAtStart)
+TEST_F (MainComponentTest, OnlySelectorStartButtonAndDropHintVisibleAtStart)
 {
     EXPECT_TRUE (main->outputSelector.isVisible());
     EXPECT_TRUE (main->goButton.isVisible());
+    EXPECT_TRUE (main->dropHint.isVisible());
     EXPECT_FALSE (main->percentDone.isVisible());
     EXPECT_FALSE (main->fileTable.isVisible());
     EXPECT_FALSE (main->addFilesOverlay.isVisible());
@@ -141,4 +143,45 @@ TEST_F (MainComponentTest, RendersSilence)
     EXPECT_EQ (buffer.getMagnitude (100, 300), 0.0f);
     EXPECT_EQ (buffer.getSample (0, 99), 0.5f);
     EXPECT_EQ (buffer.getSample (1, 400), 0.5f);
+}
+
+TEST_F (MainComponentTest, DropHintShowsWhileNothingIsListedAndNoOverlayIsUp)
+{
+    qentest::TemporaryFolder folder;
+    const auto take = folder.getChildFile ("take.wav");
+
+    struct Case
+    {
+        const char* what;
+        bool listed, dragOverlay, conversionOverlay, hintShows;
+    };
+
+    const Case cases[] = {
+        { "nothing listed",                         false, false, false, true },
+        { "a file listed",                          true,  false, false, false },
+        { "nothing listed, a drag hovering",        false, true,  false, false },
+        { "nothing listed, converting",             false, false, true,  false },
+        { "a file listed, converting",              true,  false, true,  false },
+        { "cleared again",                          false, false, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.listed)
+            main->filesModel.setEntries ({ qentest::listedEntry (take, 0, "1.0s", 16, 44100.0) });
+        else
+            main->filesModel.clear();
+
+        main->addFilesOverlay.setVisible (c.dragOverlay);
+        main->convertOverlay.setVisible (c.conversionOverlay);
+        qentest::pumpMessages (20);
+
+        EXPECT_EQ (main->dropHint.isVisible(), c.hintShows) << c.what;
+    }
+}
+
+TEST_F (MainComponentTest, DropHintListsTheTypesTheRegistryReads)
+{
+    EXPECT_EQ (main->dropHint.typesLine, "WAV, AIFF, FLAC, MP3 and OGG");
+    EXPECT_TRUE (main->dropHint.getTooltip().isEmpty());
 }

@@ -163,7 +163,8 @@ namespace
         {
             main->filesModel.setEntries (entries);
 
-            main->fileTable.changeListenerCallback (nullptr);
+            // As the list tells its listeners of a change: the table, and the window's hint.
+            main->filesModel.sendSynchronousChangeMessage();
         }
 
         /** Lists the rows, each file made on disk at its size (sparse, so that
@@ -283,6 +284,24 @@ TEST_P (TextFitTest, DropOverlay)
     }
 }
 
+TEST_P (TextFitTest, DropHintForTodaysTypesAndMany)
+{
+    const juce::StringArray typeLists[] = {
+        { "WAV", "AIFF", "FLAC", "MP3", "OGG" },
+        { "WAV", "AIFF", "FLAC", "MP3", "OGG", "M4A", "OPUS", "WMA", "MP4", "AAC", "AC3", "APE", "WV", "CAF", "AMR" },
+    };
+
+    ASSERT_TRUE (main->dropHint.isVisible());
+
+    for (const auto& names : typeLists)
+    {
+        main->dropHint.setTypeNames (names);
+        EXPECT_TRUE (readsWhole (qentest::recordPainting (*main),
+                                 { "converter", "Convert to:", "16 bit WAV", "Convert", DropHint::message, main->dropHint.typesLine }))
+            << main->dropHint.typesLine;
+    }
+}
+
 //==============================================================================
 TEST (TextFit, TooltipsShowTheirWholeText)
 {
@@ -291,6 +310,7 @@ TEST (TextFit, TooltipsShowTheirWholeText)
 
     const juce::String texts[] = {
         "WAV", "-", "1023.0 KB", "150.3 MB", "123m45.6s", "24 bit", "352.8kHz",
+        "WAV, AIFF, FLAC, MP3, OGG, M4A, OPUS, WMA, MP4, AAC, AC3, APE, WV, CAF and AMR",
         "/home/someone/Music/Field recordings 2023/Forest at dawn, second take with the wind screen.flac",
         "/media/someone/RECORDER/STEREO/FOLDER01/ZOOM0001_LR_2023-06-11_07-45-12_FOREST_DAWN_TAKE_TWO.WAV",
     };

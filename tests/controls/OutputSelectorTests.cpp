@@ -59,6 +59,17 @@ namespace
         */
         bool clickAndAnswer (MenuAction action, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
         {
+            return openAndAnswer (action, [this, buttons] { selector->mouseUp (qentest::mouseUpEvent (*selector, buttons)); });
+        }
+
+        /** The same with a key pressed on the selector; also returns whether it took the key. */
+        bool pressAndAnswer (MenuAction action, const juce::KeyPress& key, bool& keyTaken)
+        {
+            return openAndAnswer (action, [this, key, &keyTaken] { keyTaken = selector->keyPressed (key); });
+        }
+
+        bool openAndAnswer (MenuAction action, const std::function<void()>& open)
+        {
             menuItems.clear();
             auto opened = std::make_shared<bool> (false);
 
@@ -85,7 +96,7 @@ namespace
                                                                          : juce::KeyPress::escapeKey));
             });
 
-            selector->mouseUp (qentest::mouseUpEvent (*selector, buttons));
+            open();
             qentest::pumpMessages (20);
             return *opened;
         }
@@ -152,6 +163,38 @@ TEST_F (OutputSelectorTest, ChoosingAnItemKeepsItAndTicksItNextTime)
         EXPECT_EQ (ticked, std::vector<int> { 100 + before });
 
         qentest::pumpMessages (200);
+    }
+}
+
+TEST_F (OutputSelectorTest, SpaceAndReturnOpenTheMenuAtTheCurrentChoice)
+{
+    selector->mp3Available = true;
+
+    // The focus comes by Tab only: after a click, Return is still the window's.
+    EXPECT_TRUE (selector->getWantsKeyboardFocus());
+    EXPECT_FALSE (selector->getMouseClickGrabsKeyboardFocus());
+
+    struct Case { juce::KeyPress key; int downPresses; bool opens; int expectedChoice; };
+
+    // Opened from the keyboard the current choice (8) is highlighted: the arrows
+    // go on from it. Other keys, and Return with a modifier, are left to the window.
+    const Case cases[] = {
+        { juce::KeyPress (juce::KeyPress::spaceKey),  1, true,  9 },
+        { juce::KeyPress (juce::KeyPress::returnKey), 2, true,  10 },
+        { juce::KeyPress (juce::KeyPress::returnKey), 0, true,  8 },
+        { juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier, 0), 1, false, 8 },
+        { juce::KeyPress ('t', juce::ModifierKeys::altModifier, 0), 1, false, 8 },
+        { juce::KeyPress (juce::KeyPress::downKey), 1, false, 8 },
+    };
+
+    for (const auto& c : cases)
+    {
+        selector->selectedChoice = 8;
+        auto keyTaken = false;
+        EXPECT_EQ (pressAndAnswer ({ c.downPresses }, c.key, keyTaken), c.opens) << c.key.getTextDescription();
+        EXPECT_EQ (keyTaken, c.opens) << c.key.getTextDescription();
+        EXPECT_EQ (selector->selectedChoice, c.expectedChoice) << c.key.getTextDescription();
+        ASSERT_TRUE (qentest::pumpUntil ([this] { return ! selector->menuShowing; }, 1000));
     }
 }
 

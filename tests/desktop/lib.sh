@@ -259,28 +259,47 @@ is_dark()
 # The native folder chooser (zenity) that "Convert" opens, once it shows.
 folder_chooser() { find_window "Save files to"; }
 
-# click_window_until X Y BUTTON CONDITION WHAT: clicks the window at X Y with
-# BUTTON until CONDITION holds; a click that goes unanswered (see click) is
-# repeated, twice at most.
-click_window_until()
+# repeat_until ACTION CONDITION WHAT: runs the command ACTION until CONDITION
+# holds; an action that goes unanswered (see click) is repeated, twice at most.
+repeat_until()
 {
     local attempt
     for attempt in 1 2 3; do
-        xdotool mousemove --window "$(app_window)" "$1" "$2" sleep 0.2
-        click "$3"
+        eval "$1"
         for _ in $(seq 50); do
-            eval "$4" && return 0
+            eval "$2" && return 0
             sleep 0.1
         done
-        echo "no $5 after click $attempt at $1 $2"
+        echo "no $3 after attempt $attempt of: $1"
     done
-    fail "no $5 after clicking at $1 $2"
+    fail "no $3 after: $1"
+}
+
+# click_window_until X Y BUTTON CONDITION WHAT: clicks the window at X Y with
+# BUTTON until CONDITION holds.
+click_window_until()
+{
+    repeat_until "xdotool mousemove --window \"\$(app_window)\" $1 $2 sleep 0.2; click $3" "$4" "$5"
+}
+
+# press KEY...: presses the keys (xdotool's names, "ctrl+q") on the
+# application's window, brought to the front first as a user's hand does.
+press()
+{
+    xdotool windowactivate --sync "$(app_window)" key --clearmodifiers "$@"
 }
 
 # Clicks "Convert" and waits for the folder chooser.
 click_convert()
 {
     click_window_until 355 125 1 'folder_chooser >/dev/null' "folder chooser"
+    sleep 0.5
+}
+
+# Presses ctrl+Return, which stands for "Convert", and waits for the folder chooser.
+press_convert()
+{
+    repeat_until "press ctrl+Return" 'folder_chooser >/dev/null' "folder chooser"
     sleep 0.5
 }
 
@@ -386,6 +405,25 @@ reads_like()
     done
     return 1
 }
+
+# The hint the window shows while nothing is listed.
+# hint_top HEIGHT: the top of the hint's first line in a window HEIGHT high:
+# the icon (64) and the lines (24 and 20), 8 apart, are centred in the
+# table's place below its header (from 171).
+hint_top() { echo $(( 171 + ($1 - 171 - 116) / 2 + 72 )); }
+
+# hint_shows HEIGHT [SCALE]: whether the latest capture reads both lines of
+# the hint, in a window HEIGHT logical pixels high shown at SCALE.
+hint_shows()
+{
+    local s=${2:-1} top
+    top=$(hint_top "$1")
+    reads_like "^Drop audio files or folders here$" $((20 * s)) $((top * s)) $((360 * s)) $((24 * s)) &&
+        reads_like "^WAV.?AIFF.?FLAC.?MP3andOGG$" $((20 * s)) $(((top + 24) * s)) $((360 * s)) $((20 * s))
+}
+
+# hint_gone HEIGHT: the hint's place in the latest capture is dark.
+hint_gone() { [ "$(brightest 20 "$(hint_top "$1")" 360 44)" -lt 60 ]; }
 
 # Table rows are 22 high below the header, which ends at y 171; the columns
 # are Filename 0, Type 170, Size 210, Length 260, Depth 310 and Rate 350 to 390.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A batch in the real window: files dropped from outside fill the table,
-# "Convert" and a chosen folder start the batch, the overlay shows the batch's
-# progress, a drop meanwhile is refused, and every file comes out.
+# Ctrl+Return (which stands for "Convert") and a chosen folder start the
+# batch, the overlay shows the batch's progress, a drop meanwhile is refused,
+# and every file comes out, the window then as empty as at its start, with the
+# hint to drop files.
 source "$(dirname "$0")/lib.sh"
 
 DRAG="$QEN_TEST_TOOLS/xdnd_drag"
@@ -25,7 +27,7 @@ sleep 1
 capture table-filled
 [ "$(brightest 0 172 160 18)" -gt 200 ] || fail "no files in the table"
 
-click_convert
+press_convert
 choose_folder "$out"
 sleep 1
 capture converting
@@ -40,6 +42,7 @@ pixel 155 330 | awk '{ exit !($1 > 120 && $2 < 40) }' || fail "no cancel button 
 wait_for "the batch to end" 'capture after-batch >/dev/null && is_white 390 107' 120
 capture after-batch
 [ "$(brightest 0 172 160 18)" -lt 100 ] || fail "the table still lists files after the batch"
+hint_shows 600 || fail "the hint does not show after a batch that converted every file"
 
 [ "$(ls "$out" | wc -l)" -eq 14 ] || fail "$(ls "$out" | wc -l) outputs, expected 14: $(ls "$out")"
 for i in $(seq -w 1 12); do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every way a batch can be stopped, driven from outside: SIGKILL in the middle
 # of a batch (WAV and FLAC outputs), the next batch into that folder, closing
-# the window, SIGTERM and SIGINT in the middle of a file, and Cancel then quit.
-# Whatever stops it, a file under a final name is always whole.
+# the window, Ctrl+Q, SIGTERM and SIGINT in the middle of a file, and Escape
+# (which cancels as "Cancel" does) then Ctrl+W. Whatever stops it, a file
+# under a final name is always whole.
 source "$(dirname "$0")/lib.sh"
 
 start_session
@@ -72,18 +73,18 @@ wait_for_batch after-kill
 [ -z "$(partials "$killed")" ] || fail "the stale partial stays: $(partials "$killed")"
 same_audio "$WORK/short take.wav" "$killed/short take.wav" || fail "the short take was not converted"
 
-# 3. Closing the window, SIGTERM and SIGINT in the middle of a file: exit
-# code 0 within a second, no partial left, every output under a final name
-# whole, and the batch not finished.
-for stop in close TERM INT; do
+# 3. Closing the window, Ctrl+Q, SIGTERM and SIGINT in the middle of a file:
+# exit code 0 within a second, no partial left, every output under a final
+# name whole, and the batch not finished.
+for stop in close ctrl+q TERM INT; do
     stopped="$WORK/stopped by $stop"
     start_long_batch "$stopped"
     wait_into_partial "$stopped" "$wav_size"
-    if [ "$stop" = close ]; then
-        xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-    else
-        kill -"$stop" "$APP_PID"
-    fi
+    case "$stop" in
+        close)  press alt+F4 ;;
+        ctrl+q) press ctrl+q ;;
+        *)      kill -"$stop" "$APP_PID" ;;
+    esac
     expect_prompt_exit 0 3000
     [ -z "$(partials "$stopped")" ] || fail "left after $stop: $(partials "$stopped")"
     [ "$(finals "$stopped" | wc -l)" -lt 3 ] || fail "the batch finished before $stop"
@@ -91,14 +92,13 @@ for stop in close TERM INT; do
     restart
 done
 
-# 4. Cancel, then quit: while cancelled the interrupted output is only a
-# partial; quitting removes it.
+# 4. Escape, then Ctrl+W: Escape cancels as "Cancel" does, the interrupted
+# file still listed and its output only a partial; quitting removes it.
 cancelled="$WORK/cancelled"
 start_long_batch "$cancelled"
 wait_into_partial "$cancelled" "$wav_size"
-xdotool mousemove --window "$win" 200 342 sleep 0.2
-click 1
-wait_for "the overlay to hide after cancelling" 'capture cancelled >/dev/null && is_white 390 107' 10
+press Escape
+wait_for "the overlay to hide after Escape" 'capture cancelled >/dev/null && is_white 390 107' 10
 # A loaded machine may finish a file before the click lands: those outputs are
 # whole and have left the list; the interrupted one is the only partial.
 finished=$(finals "$cancelled" | wc -l)
@@ -106,7 +106,7 @@ finished=$(finals "$cancelled" | wc -l)
 [ "$(table_rows)" -eq $((3 - finished)) ] || fail "the table lists $(table_rows) files after cancelling, $finished converted"
 [ "$(partials "$cancelled" | wc -l)" -eq 1 ] || fail "after cancelling: $(ls -A "$cancelled")"
 every_final_is_whole "$cancelled"
-xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+press ctrl+w
 expect_prompt_exit 0 3000
 [ -z "$(partials "$cancelled")" ] && [ "$(finals "$cancelled" | wc -l)" -eq "$finished" ] ||
     fail "left after cancelling and quitting: $(ls -A "$cancelled")"

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # What a person reads, read back from the screen by text recognition: the
-# control bar for every output choice, the table's values whole for rates from
-# 8 to 192 kHz, sizes from kilobytes to hundreds of megabytes and a length over
-# an hour, at the default and the smallest window size; and "Convert" turning
-# grey as soon as the list is cleared, with the pointer resting elsewhere.
+# hint to drop files in the empty window, gone once files are listed and back
+# after "Clear all", also on a screen scaled by 2; the control bar for every
+# output choice, chosen by mouse and by keys (Alt+T, or Tab to the selector);
+# the table's values whole for rates from 8 to 192 kHz, sizes from kilobytes
+# to hundreds of megabytes and a length over an hour, at the default and the
+# smallest window size; and "Convert" turning grey as soon as the list is
+# cleared, with the pointer resting elsewhere.
 source "$(dirname "$0")/lib.sh"
 
 start_session
+capture empty-400x600
+hint_shows 600 || fail "the empty window does not read the hint: $(ocr 20 "$(hint_top 600)" 360 24 | head -n1)"
+capture_screen window-empty-400x600
 
 # silent_wav PATH RATE BITS CHANNELS SECONDS: a WAV of silence written as a
 # header alone, its samples a hole in the file: a long or large file costs
@@ -53,6 +59,21 @@ for choice in "${choices[@]}"; do
 done
 capture control-bar-last-choice
 
+# Alt+T opens the menu at the current (last) choice: Up and Return take the one before.
+press alt+t
+wait_for "the menu" 'popup_menu >/dev/null' 10
+capture_screen menu-from-keys
+press Up Return
+wait_for "the menu to close" '! popup_menu >/dev/null' 10
+capture chose-by-keys
+selector_shows "${choices[-2]}" || fail "Up and Return did not choose \"${choices[-2]}\": $(ocr 30 110 280 30 | head -n1)"
+
+# Tab brings the focus to the selector, whose menu Space opens and Escape closes.
+press Tab space
+wait_for "the menu after Tab and Space" 'popup_menu >/dev/null' 10
+press Escape
+wait_for "the menu to close after Escape" '! popup_menu >/dev/null' 10
+
 # The table, read back cell by cell.
 expect_table()
 {
@@ -69,6 +90,7 @@ for name in "${names[@]}"; do paths+=("$in/$name"); done
 drop "${paths[@]}"
 sleep 1
 capture table-400x600
+hint_gone 600 || fail "the hint shows with files listed"
 expect_table
 capture_screen window-400x600
 
@@ -87,11 +109,24 @@ button_is_green || fail "\"Convert\" is not green with files listed: $(pixel 318
 row_menu 0 "Clear all"
 capture cleared
 [ "$(table_rows)" -eq 0 ] || fail "the table lists $(table_rows) files after \"Clear all\""
+hint_shows 400 || fail "the hint does not show after \"Clear all\": $(ocr 20 "$(hint_top 400)" 360 24 | head -n1)"
+capture_screen window-empty-400x400
 eval "$(xdotool getmouselocation --shell)"
 pointer_over_button=$(xwininfo -id "$win" | awk -v x="$X" -v y="$Y" '/Absolute upper-left X/ { wx = $4 } /Absolute upper-left Y/ { wy = $4 }
                                                                   END { print (x >= wx + 312 && x < wx + 398 && y >= wy + 112 && y < wy + 138) }')
 [ "$pointer_over_button" = 0 ] || fail "the pointer rests over \"Convert\""
 button_is_grey || fail "\"Convert\" is not grey right after \"Clear all\": $(pixel 318 116)"
 
-kill -0 "$APP_PID" || fail "the application ended"
+close_window
+
+# On a screen scaled by 2 whose work area leaves the window short, the hint
+# still shows whole.
+stop_display
+SCREEN=1280x1024x24 SCALE=2 start_display
+start_app
+win=$(app_window)
+height=$(( $(window_size "$win" | cut -dx -f2) / 2 ))
+wait_for "the hint at scale 2" 'capture empty-scale2 >/dev/null && hint_shows "$height" 2' 10
+capture_screen window-empty-scale2
+close_window
 echo "texts test passed"
