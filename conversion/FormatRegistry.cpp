@@ -68,6 +68,22 @@ juce::AudioFormat* FormatRegistry::getReadingFormat (int type) const
     }
 }
 
+juce::StringArray FormatRegistry::getMimeTypes (int type)
+{
+    // Besides the names shared-mime-info gives each extension, the aliases other
+    // programs still hand over, so that "Open with" is offered for them too.
+    switch (type)
+    {
+        case InputType::wav:  return { "audio/x-wav", "audio/wav", "audio/vnd.wave" };
+        case InputType::aiff: return { "audio/x-aiff", "audio/aiff" };
+        case InputType::flac: return { "audio/flac", "audio/x-flac" };
+        case InputType::mp3:  return { "audio/mpeg", "audio/mp3", "audio/x-mp3", "audio/x-mpeg", "audio/x-mpg" };
+        case InputType::ogg:  return { "audio/ogg", "audio/x-ogg", "audio/vorbis", "audio/x-vorbis", "audio/x-vorbis+ogg",
+                                       "application/ogg", "application/x-ogg" };
+        default:              return {};
+    }
+}
+
 int FormatRegistry::getTypeForExtension (const juce::String& extension) const
 {
     const juce::StringArray* lists[] = { &wavExtensions, &aiffExtensions, &flacExtensions, &mp3Extensions, &oggExtensions };

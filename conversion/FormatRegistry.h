@@ -34,6 +34,12 @@ public:
     */
     bool acceptsPath (const juce::File& path) const;
 
+    /** The MIME types of a type code's files, the usual one first, as file managers
+        and software centres name them; empty for InputType::unknown. The installed
+        desktop entry and metainfo declare these (see packaging/PrintMimeTypes.cpp).
+    */
+    static juce::StringArray getMimeTypes (int type);
+
     //==============================================================================
     juce::StringArray allExtensions;
     juce::StringArray flacExtensions;

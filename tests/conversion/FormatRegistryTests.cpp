@@ -88,6 +88,36 @@ TEST (FormatRegistry, EveryReadingFormatIsFilled)
         EXPECT_NE (converter.getReadingFormat (type), nullptr) << type;
 }
 
+// The desktop entry and the metainfo declare these: every type its own, first
+// the name shared-mime-info gives its extensions.
+TEST (FormatRegistry, MimeTypesOfEveryInputType)
+{
+    struct Case { int type; const char* usual; };
+    const Case cases[] = { { InputType::wav, "audio/x-wav" }, { InputType::aiff, "audio/x-aiff" },
+                           { InputType::flac, "audio/flac" }, { InputType::mp3, "audio/mpeg" },
+                           { InputType::ogg, "audio/ogg" } };
+    static_assert (std::size (cases) == InputType::count);
+
+    juce::StringArray seen;
+
+    for (const auto& c : cases)
+    {
+        const auto mimeTypes = FormatRegistry::getMimeTypes (c.type);
+        ASSERT_FALSE (mimeTypes.isEmpty()) << c.type;
+        EXPECT_EQ (mimeTypes[0], c.usual);
+
+        for (const auto& mimeType : mimeTypes)
+        {
+            EXPECT_FALSE (seen.contains (mimeType)) << mimeType << " belongs to two types";
+            EXPECT_TRUE (mimeType.matchesWildcard ("*/*", true) && ! mimeType.containsAnyOf (" ;,")) << mimeType;
+        }
+
+        seen.addArray (mimeTypes);
+    }
+
+    EXPECT_TRUE (FormatRegistry::getMimeTypes (InputType::unknown).isEmpty());
+}
+
 TEST (FormatRegistry, EncoderFormatOnlyWhenTheEncoderExists)
 {
     qentest::TemporaryFolder folder;
