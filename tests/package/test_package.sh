@@ -40,7 +40,7 @@ desktop_only="libx11-6 libxext6 libxcursor1 libxinerama1 libxrender1 libxrandr2 
 declare -A needs=(
     [qenconvert]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0"
     [qenconverter]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0 libfreetype6 $desktop_only"
-    [qenconverter-decoder]="libc6 libavcodec59 libavformat59 libavutil57"
+    [qenconverter-decoder]="libc6 libavcodec59 libavformat59"
 )
 declare -A shuns=(
     [qenconvert]="$desktop_only qenconverter qenconverter-decoder"
