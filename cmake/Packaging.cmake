@@ -15,7 +15,6 @@ install (FILES resources/qenConverter.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/i
 # Everything the packages hold, for scripts/package.sh to build without the
 # tests and benchmarks.
 add_custom_target (packaged)
-add_dependencies (packaged qenConverter qenconvert)
 
 find_program (GZIP_PROGRAM gzip REQUIRED)
 
@@ -78,10 +77,18 @@ set (CPACK_DEBIAN_WINDOW_PACKAGE_NAME qenconverter)
 set (CPACK_DEBIAN_DECODER_PACKAGE_NAME qenconverter-decoder)
 
 set (components cli window)
+set (programs qenconvert qenConverter)
 if (TARGET qen-decoder)
     list (APPEND components decoder)
-    add_dependencies (packaged qen-decoder)
+    list (APPEND programs qen-decoder)
 endif()
+
+# The packaged programs resolve their library symbols as they start, so that
+# their relocations can be made read-only (Debian's hardening).
+foreach (program ${programs})
+    target_link_options (${program} PRIVATE LINKER:-z,relro,-z,now)
+    add_dependencies (packaged ${program})
+endforeach()
 
 foreach (component ${components})
     string (TOUPPER ${component} COMPONENT)

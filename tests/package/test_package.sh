@@ -108,7 +108,10 @@ metainfo_types=$(sed -n 's|^ *<mediatype>\(.*\)</mediatype>$|\1|p' "$metainfo")
 for type in audio/x-wav audio/x-aiff audio/flac audio/mpeg audio/ogg; do
     grep -qxF "$type" <<< "$entry_types" || fail "the desktop entry does not open $type"
 done
-grep -qF "<release version=\"$version\" date=\"" "$metainfo" || fail "the metainfo has no release $version"
+# The newest release is this version, dated as the changelog's newest entry.
+released=$(zcat "$root/usr/share/doc/qenconverter/changelog.gz" | sed -n 's/^ -- .*>  //p;T;q')
+release="<release version=\"$version\" date=\"$(date -u -d "$released" +%F)\""
+[ "$(grep -o '<release [^>]*"' "$metainfo" | head -n 1)" = "$release" ] || fail "the metainfo's newest release is not $release"
 grep -qF '<launchable type="desktop-id">qenConverter.desktop</launchable>' "$metainfo" || fail "the metainfo's launchable"
 
 # The command line's package alone converts.
