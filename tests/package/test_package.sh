@@ -91,6 +91,26 @@ done
 sort "$work"/*.files | uniq -d > "$work/shared"
 [ ! -s "$work/shared" ] || fail "paths in two packages: $(cat "$work/shared")"
 
+# An upgrade from 1.0.2, whose qenconverter package held both programs: with a
+# stand-in for it installed in a scratch dpkg database, the new packages,
+# installed as apt installs them, take over its paths.
+old=$work/old-qenconverter
+mkdir -p "$old/DEBIAN" "$old/usr/bin" "$old/usr/share/man/man1" "$work/dpkg/var/lib/dpkg/info" "$work/dpkg/var/lib/dpkg/updates"
+printf 'Package: qenconverter\nVersion: 1.0.2\nArchitecture: %s\nMaintainer: %s\nDescription: stand-in for 1.0.2\n' \
+       "$(dpkg --print-architecture)" "$(dpkg-deb -f "$work"/out/qenconverter_*.deb Maintainer)" > "$old/DEBIAN/control"
+for path in /usr/bin/qenconvert /usr/bin/qenConverter /usr/share/man/man1/qenconvert.1.gz /usr/share/man/man1/qenConverter.1.gz; do
+    echo 1.0.2 > "$old$path"
+done
+dpkg-deb --build "$old" "$work/old.deb" > /dev/null
+touch "$work/dpkg/var/lib/dpkg/status"
+scratch_dpkg() { dpkg --root="$work/dpkg" --log=/dev/null --force-depends --force-script-chrootless --auto-deconfigure "$@" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg $*"; }; }
+scratch_dpkg -i "$work/old.deb"
+scratch_dpkg -i "$work"/out/*.deb
+for owner in /usr/bin/qenconvert=qenconvert /usr/bin/qenConverter=qenconverter; do
+    [ "$(dpkg --root="$work/dpkg" -S "${owner%%=*}")" = "${owner#*=}: ${owner%%=*}" ] || fail "after the upgrade: $(dpkg --root="$work/dpkg" -S "${owner%%=*}")"
+done
+cmp -s "$work/dpkg/usr/bin/qenconvert" "$work/qenconvert/usr/bin/qenconvert" || fail "the upgrade left the old qenconvert"
+
 # The window's package alone: its desktop entry opens the audio files and
 # folders a file manager hands it, and a software centre finds its metainfo,
 # with the entry it launches, and the same MIME types as the entry.
