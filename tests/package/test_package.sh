@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian packages from this build, unpacks each into a temporary
 # root of its own and checks them as a user would meet them: their control
-# data, the files each installs (no path in two), lintian's verdict, the desktop
-# entry and the metainfo a software centre reads, and the command-line
-# converter run from its own package alone. A missing checker fails the test.
+# data, the files each installs (no path in two), lintian's verdict, an upgrade
+# from the one package of 1.0.2, the desktop entry and the metainfo a software
+# centre reads, and the command-line converter run from its own package alone.
+# A missing checker fails the test.
 set -euo pipefail
 
 build=$1
@@ -103,7 +104,7 @@ for path in /usr/bin/qenconvert /usr/bin/qenConverter /usr/share/man/man1/qencon
 done
 dpkg-deb --build "$old" "$work/old.deb" > /dev/null
 touch "$work/dpkg/var/lib/dpkg/status"
-scratch_dpkg() { dpkg --root="$work/dpkg" --log=/dev/null --force-depends --force-script-chrootless --auto-deconfigure "$@" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg $*"; }; }
+scratch_dpkg() { dpkg --root="$work/dpkg" --log=/dev/null --force-depends --force-not-root --force-script-chrootless --auto-deconfigure "$@" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg $*"; }; }
 scratch_dpkg -i "$work/old.deb"
 scratch_dpkg -i "$work"/out/*.deb
 for owner in /usr/bin/qenconvert=qenconvert /usr/bin/qenConverter=qenconverter; do
