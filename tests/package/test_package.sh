@@ -60,10 +60,7 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.l
 for package in "${packages[@]}"; do
     deb=$(ls "$work"/out/"${package}"_*.deb) || fail "no package $package"
 
-    for field in Package=$package Version=$version Section=sound Source=qenconverter; do
-        [ "$(dpkg-deb -f "$deb" "${field%%=*}")" = "${field#*=}" ] || fail "$package: ${field%%=*} is $(dpkg-deb -f "$deb" "${field%%=*}")"
-    done
-    IFS='|' read -ra fields <<< "${relations[$package]}"
+    IFS='|' read -ra fields <<< "Package=$package|Version=$version|Section=sound|Source=qenconverter|${relations[$package]}"
     for field in "${fields[@]}"; do
         [ "$(dpkg-deb -f "$deb" "${field%%=*}")" = "${field#*=}" ] || fail "$package: ${field%%=*} is $(dpkg-deb -f "$deb" "${field%%=*}")"
     done
@@ -85,7 +82,7 @@ for package in "${packages[@]}"; do
     sed "s/^/lintian: /" "$work/lintian.log"
 
     dpkg-deb -x "$deb" "$work/$package"
-    zcat "$work/$package/usr/share/doc/$package/changelog.gz" | head -n 1 | grep -qF "($version)" ||
+    zcat "$work/$package/usr/share/doc/$package/changelog.gz" | sed -n 1p | grep -qF "($version)" ||
         fail "$package's changelog does not begin with $version"
 done
 
