@@ -42,10 +42,10 @@ qen_install_manual_page (qenconvert cli)
 qen_install_manual_page (qenConverter window)
 
 #==============================================================================
-# The desktop entry and the metainfo declare the MIME types of the format
-# registry, printed at build time, so that one list reaches both.
+# The desktop entry and the metainfo declare the MIME types of the input-type
+# table, printed at build time, so that one list reaches both.
 add_executable (qen-mime-types packaging/PrintMimeTypes.cpp)
-target_link_libraries (qen-mime-types PRIVATE qen_audio)
+target_link_libraries (qen-mime-types PRIVATE qen_formats)
 
 set (QEN_DESKTOP_ENTRY ${CMAKE_CURRENT_BINARY_DIR}/packaging/qenConverter.desktop)
 set (QEN_METAINFO ${CMAKE_CURRENT_BINARY_DIR}/packaging/${QEN_APPSTREAM_ID}.metainfo.xml)

@@ -1,6 +1,6 @@
 # Writes the desktop entry and the AppStream metainfo from their templates, run
 # by the build (cmake -P) once the MIME type printer is built. The MIME types
-# come from the format registry, so a type it reads reaches both files; the
+# come from the input-type table, so a type added there reaches both files; the
 # categories and keywords are listed here once for both.
 #
 # In: MIME_TYPES_PROGRAM, DESKTOP_ENTRY_IN/OUT, METAINFO_IN/OUT, QEN_APPSTREAM_ID.

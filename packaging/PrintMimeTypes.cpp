@@ -1,14 +1,12 @@
 // Prints the MIME types of every input type, one a line, for the build to write
-// into the desktop entry and the metainfo: the format registry stays their one list.
+// into the desktop entry and the metainfo: the input-type table stays their one list.
 #include <iostream>
-#include "conversion/FormatRegistry.h"
-#include "screening/InputType.h"
+#include "formats/FormatRegistry.h"
 
 int main()
 {
-    for (int type = 0; type < InputType::count; ++type)
-        for (const auto& mimeType : FormatRegistry::getMimeTypes (type))
-            std::cout << mimeType << '\n';
+    for (const auto& mimeType : FormatRegistry (juce::File {}).getMimeTypes())
+        std::cout << mimeType << '\n';
 
     return 0;
 }

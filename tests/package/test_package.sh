@@ -36,17 +36,17 @@ declare -A files=(
     [qenconverter-decoder]="/usr/libexec/qenconverter/qen-decoder"
 )
 # No X11, font, sound-device or dialog package on a server.
-desktop_only="libx11-6 libxext6 libxcursor1 libxinerama1 libxrender1 libxrandr2 fontconfig-config fonts-dejavu-core
-              libasound2 zenity"
+desktop_only="libx11-6 libxext6 libxcursor1 libxinerama1 libxrender1 libxrandr2 libfreetype6 fontconfig-config
+              fonts-dejavu-core libasound2 zenity"
 declare -A needs=(
     [qenconvert]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0"
-    [qenconverter]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0 libfreetype6 $desktop_only"
+    [qenconverter]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0 $desktop_only"
     [qenconverter-decoder]="libc6 libavcodec59 libavformat59"
 )
 declare -A shuns=(
     [qenconvert]="$desktop_only qenconverter qenconverter-decoder"
     [qenconverter]="qenconvert qenconverter-decoder"
-    [qenconverter-decoder]="$desktop_only libfreetype6 qenconvert qenconverter"
+    [qenconverter-decoder]="$desktop_only qenconvert qenconverter"
 )
 declare -A relations=(
     [qenconvert]="Recommends=$recommends|Breaks=qenconverter (<< 1.1.0~)|Replaces=qenconverter (<< 1.1.0~)"
