@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Release programs and the Debian package that holds them both, then
-# checks the package with lintian. The .deb is left in build/release.
+# Builds the Release programs and the Debian packages that hold them (qenconvert,
+# qenconverter, and qenconverter-decoder when the decoder helper is built), then
+# checks each with lintian, which must report no error and no warning. The .deb
+# files are left in build/release.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,9 +10,11 @@ cd "$root"
 
 scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build/release --parallel "$(nproc)"
+cmake --build build/release --target packaged --parallel "$(nproc)"
+rm -f build/release/*.deb
 (cd build/release && cpack -G DEB > cpack.log) || { cat build/release/cpack.log; exit 1; }
 
-deb=$(ls -t build/release/qenconverter_*.deb | head -n 1)
-echo "Package: $deb"
-lintian --fail-on error "$deb"
+for deb in build/release/*.deb; do
+    echo "Package: $deb"
+    lintian --fail-on error,warning "$deb"
+done

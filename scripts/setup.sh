@@ -18,8 +18,8 @@ packages=(
     # tests: a virtual display, a window manager, X tools and independent decoders
     xvfb xauth x11-utils x11-apps xdotool xclip openbox imagemagick tesseract-ocr tesseract-ocr-eng
     sox libsox-fmt-all ffmpeg flac vorbis-tools mpg123
-    # tests: scaled desktops, the desktop entry, the Debian package
-    xsettingsd desktop-file-utils dpkg-dev lintian
+    # tests: scaled desktops, the desktop entry, the Debian packages and their metainfo
+    xsettingsd desktop-file-utils dpkg-dev lintian appstream
     # benchmarks: peak memory
     time
 )

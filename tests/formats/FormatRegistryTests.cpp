@@ -80,6 +80,34 @@ TEST (FormatRegistry, AcceptedPaths)
     }
 }
 
+// The desktop entry and the metainfo declare these: every type its own, first
+// the name shared-mime-info gives its extensions.
+TEST (FormatRegistry, MimeTypesOfEveryInputType)
+{
+    const char* usual[] = { "audio/x-wav", "audio/x-aiff", "audio/flac", "audio/mpeg", "audio/ogg" };
+    const auto& rows = InputTypeTable::getRows();
+    ASSERT_EQ (rows.size(), std::size (usual));
+
+    juce::StringArray seen;
+
+    for (size_t type = 0; type < rows.size(); ++type)
+    {
+        const auto mimeTypes = juce::StringArray::fromTokens (rows[type].mimeTypes, " ", {});
+        ASSERT_FALSE (mimeTypes.isEmpty()) << type;
+        EXPECT_EQ (mimeTypes[0], usual[type]);
+
+        for (const auto& mimeType : mimeTypes)
+        {
+            EXPECT_FALSE (seen.contains (mimeType)) << mimeType << " belongs to two types";
+            EXPECT_TRUE (mimeType.matchesWildcard ("*/*", true) && ! mimeType.containsAnyOf (";,")) << mimeType;
+        }
+
+        seen.addArray (mimeTypes);
+    }
+
+    EXPECT_EQ (FormatRegistry (juce::File {}).getMimeTypes(), seen);
+}
+
 TEST (FormatRegistry, TheMp3OutputsHaveAWriterOnlyWhenTheEncoderExists)
 {
     qentest::TemporaryFolder folder;
