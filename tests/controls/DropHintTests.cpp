@@ -1,5 +1,5 @@
 #include "support/PaintRecorder.h"
-#include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include "controls/DropHint.h"
 
