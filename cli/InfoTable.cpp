@@ -1,18 +1,24 @@
 #include "cli/InfoTable.h"
 #include "files/FilesList.h"
-#include "screening/InputScreen.h"
 
 namespace
 {
     constexpr int numColumns = 5;
     using Row = std::array<juce::String, numColumns>;
 
+    /** The type, with the coding where the container holds several: "M4A (ALAC)". */
+    juce::String getTypeCell (const FileEntry& entry)
+    {
+        const auto type = FilesModel::getTypeString (entry);
+        return entry.coding.isNotEmpty() ? type + " (" + entry.coding + ")" : type;
+    }
+
     Row getCells (const FileEntry& entry)
     {
         if (entry.state != FileEntry::read)
-            return { FilesModel::getTypeString (entry.type), getFilesizeString (entry.file.getSize()), "-", "-", "-" };
+            return { getTypeCell (entry), getFilesizeString (entry.file.getSize()), "-", "-", "-" };
 
-        return { FilesModel::getTypeString (entry.type), getFilesizeString (entry.file.getSize()), entry.length,
+        return { getTypeCell (entry), getFilesizeString (entry.file.getSize()), entry.length,
                  juce::String (entry.bitDepth) + " bit", FilesModel::getSampleRateString (entry.sampleRate) };
     }
 }
@@ -49,7 +55,7 @@ juce::String InfoTable::format (const std::vector<FileEntry>& entries)
             line << "  " << entry.file.getFullPathName();
 
             if (entry.state != FileEntry::read)
-                line << "  (" << InputScreen::describeRefusal (entry.file) << ")";
+                line << "  (" << entry.refusal << ")";
         }
 
         text << line.trimEnd() << "\n";

@@ -1,5 +1,4 @@
 #include "cli/ParallelConversion.h"
-#include "screening/InputScreen.h"
 
 #include <thread>
 
@@ -72,7 +71,7 @@ void ParallelConversion::convertEntry (Job& job, const FileEntry& entry, const s
 {
     if (entry.state != FileEntry::read)
     {
-        reportFailed (entry, InputScreen::describeRefusal (entry.file));
+        reportFailed (entry, entry.refusal);
         return;
     }
 

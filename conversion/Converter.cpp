@@ -132,11 +132,12 @@ int Converter::openNextFile()
     lengthInSamples = 0;
 
     const auto entry = filesModel->getEntry (fileIndex);
-    reader = InputScreen::openReader (*this, entry.file, entry.type);
+    juce::String refusal;
+    reader = InputScreen::openReader (*this, entry.file, entry.type, &refusal);
 
     if (reader == nullptr)
     {
-        filesModel->markFailed (fileIndex, entry.file, InputScreen::describeRefusal (entry.file));
+        filesModel->markFailed (fileIndex, entry.file, refusal);
         return 0;
     }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include "output/FlacFormat.h"
 #include "output/LameFormat.h"
+#include "screening/DecoderFormat.h"
 #include "screening/InputType.h"
 #include "screening/Mpg123Format.h"
 
@@ -31,7 +32,13 @@ juce::File FormatRegistry::findLameEncoder (const juce::File& preferred, const j
     return preferred;
 }
 
-FormatRegistry::FormatRegistry (const juce::File& lameEncoder)
+juce::File FormatRegistry::findDecoder()
+{
+    const auto besideProgram = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("qen-decoder");
+    return besideProgram.existsAsFile() ? besideProgram : juce::File (installedDecoderPath);
+}
+
+FormatRegistry::FormatRegistry (const juce::File& lameEncoder, const juce::File& decoder)
 {
     flacFormat = std::make_unique<FlacFormat>();
     wavFormat = std::make_unique<juce::WavAudioFormat>();
@@ -51,6 +58,14 @@ FormatRegistry::FormatRegistry (const juce::File& lameEncoder)
 
     if (lameEncoder.exists())
         lameFormat = std::make_unique<LameFormat> (lameEncoder);
+
+    // Without the helper its formats are not offered: their names are not accepted.
+    if (decoder.existsAsFile())
+    {
+        decoderFormat = std::make_unique<DecoderFormat> (decoder);
+        decodedExtensions = decoderFormat->getFileExtensions();
+        allExtensions.addArray (decodedExtensions);
+    }
 }
 
 FormatRegistry::~FormatRegistry() = default;
@@ -59,18 +74,19 @@ juce::AudioFormat* FormatRegistry::getReadingFormat (int type) const
 {
     switch (type)
     {
-        case InputType::wav:  return wavFormat.get();
-        case InputType::aiff: return aiffFormat.get();
-        case InputType::flac: return flacFormat.get();
-        case InputType::mp3:  return mp3Format.get();
-        case InputType::ogg:  return oggFormat.get();
-        default:              return nullptr;
+        case InputType::wav:     return wavFormat.get();
+        case InputType::aiff:    return aiffFormat.get();
+        case InputType::flac:    return flacFormat.get();
+        case InputType::mp3:     return mp3Format.get();
+        case InputType::ogg:     return oggFormat.get();
+        case InputType::decoded: return decoderFormat.get();
+        default:                 return nullptr;
     }
 }
 
 int FormatRegistry::getTypeForExtension (const juce::String& extension) const
 {
-    const juce::StringArray* lists[] = { &wavExtensions, &aiffExtensions, &flacExtensions, &mp3Extensions, &oggExtensions };
+    const juce::StringArray* lists[] = { &wavExtensions, &aiffExtensions, &flacExtensions, &mp3Extensions, &oggExtensions, &decodedExtensions };
     static_assert (std::size (lists) == InputType::count);
 
     for (int type = 0; type < (int) std::size (lists); ++type)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+class DecoderFormat;
+
 /** The audio formats the application reads, with their extensions, and the MP3
     encoder format when the encoder exists. Filled by the constructor and
     read-only afterwards, so every thread may read it. Free of any user
@@ -10,8 +12,10 @@
 class FormatRegistry
 {
 public:
-    /** The MP3 encoder is lameEncoder when it exists; tests point it elsewhere. */
-    explicit FormatRegistry (const juce::File& lameEncoder = findLameEncoder());
+    /** The MP3 encoder is lameEncoder and the decoding helper decoder, each when
+        it exists; tests point them elsewhere.
+    */
+    explicit FormatRegistry (const juce::File& lameEncoder = findLameEncoder(), const juce::File& decoder = findDecoder());
     virtual ~FormatRegistry();
 
     /** The format that reads a type code (see InputType), or nullptr. */
@@ -41,6 +45,7 @@ public:
     juce::StringArray aiffExtensions;
     juce::StringArray oggExtensions;
     juce::StringArray mp3Extensions;
+    juce::StringArray decodedExtensions;
 
     std::unique_ptr<juce::FlacAudioFormat> flacFormat;
     std::unique_ptr<juce::WavAudioFormat> wavFormat;
@@ -48,6 +53,7 @@ public:
     std::unique_ptr<juce::OggVorbisAudioFormat> oggFormat;
     std::unique_ptr<juce::MP3AudioFormat> mp3Format;
     std::unique_ptr<juce::LAMEEncoderAudioFormat> lameFormat;
+    std::unique_ptr<DecoderFormat> decoderFormat;
 
     /** Where the MP3 encoder is looked for first. */
     static constexpr const char* lameEncoderPath = "/usr/local/bin/lame";
@@ -59,6 +65,14 @@ public:
 
     /** The same search, from preferred along searchPath (folders separated by colons). */
     static juce::File findLameEncoder (const juce::File& preferred, const juce::String& searchPath);
+
+    /** Where the decoding helper's package installs it. */
+    static constexpr const char* installedDecoderPath = "/usr/libexec/qenconverter/qen-decoder";
+
+    /** The decoding helper: qen-decoder beside the running program (the build
+        tree) where it exists, else installedDecoderPath.
+    */
+    static juce::File findDecoder();
 
 private:
     JUCE_DECLARE_NON_COPYABLE (FormatRegistry)

@@ -124,8 +124,12 @@ juce::String FilesListModel::getCellTooltip (int rowNumber, int columnId)
     if (entry.failure.isNotEmpty())
         return entry.failure;
 
+    if (entry.state == FileEntry::unreadable && entry.refusal.isNotEmpty())
+        return entry.refusal;
+
     switch (columnId)
     {
+        case typeColumn:     return FilesModel::getTypeString (entry) + (entry.coding.isNotEmpty() ? ": " + entry.coding : juce::String());
         case filenameColumn: return entry.file.getFullPathName();
         case sizeColumn:     return getFilesizeString (entry.file.getSize());
         case rateColumn:     return filesModel->getSampleRateStringAt (rowNumber);

@@ -1,4 +1,5 @@
 #include "files/FilesModel.h"
+#include "screening/DecoderReader.h"
 #include "screening/InputScreen.h"
 
 #include <optional>
@@ -169,11 +170,13 @@ void FilesModel::readProperties (FileEntry& entry)
     entry.state = FileEntry::unreadable;
     entry.length = "-";
 
-    const auto reader = InputScreen::openReader (*converter, entry.file, entry.type);
+    const auto reader = InputScreen::openReader (*converter, entry.file, entry.type, &entry.refusal);
 
     if (reader == nullptr || ! hasUsableProperties (*reader))
         return;
 
+    entry.refusal.clear();
+    entry.coding = reader->metadataValues[DecoderReader::codingKey];
     entry.state = FileEntry::read;
     entry.sampleRate = reader->sampleRate;
     entry.bitDepth = reader->bitsPerSample;
@@ -313,7 +316,7 @@ void FilesModel::setReadEntries (const std::vector<FileEntry>& entries)
 juce::String FilesModel::getFileTypeStringAt (int index)
 {
     const auto entry = getEntry (index);
-    return entry.state == FileEntry::waiting ? juce::String() : getTypeString (entry.type);
+    return entry.state == FileEntry::waiting ? juce::String() : getTypeString (entry);
 }
 
 juce::String FilesModel::getSampleRateStringAt (int index)
@@ -380,6 +383,15 @@ juce::String FilesModel::getTypeString (int type)
         case InputType::ogg:  return "OGG";
         default:              return "-";
     }
+}
+
+juce::String FilesModel::getTypeString (const FileEntry& entry)
+{
+    // The helper reads many containers: each is known by its extension.
+    if (entry.type == InputType::decoded)
+        return entry.file.getFileExtension().substring (1).toUpperCase();
+
+    return getTypeString (entry.type);
 }
 
 juce::String FilesModel::getSampleRateString (double sampleRate)

@@ -21,6 +21,14 @@ struct FileEntry
     double sampleRate = 0.0;
     State state = waiting;
 
+    /** The coding of a file whose container holds several (AAC in an M4A file,
+        Opus in an Ogg one), as the decoding helper names it; empty otherwise.
+    */
+    juce::String coding;
+
+    /** Why the file cannot be read, in words for the file list; empty unless unreadable. */
+    juce::String refusal;
+
     /** Why the last batch gave no output for the file; empty unless it failed. */
     juce::String failure;
 
@@ -96,8 +104,9 @@ public:
     /** Removes the converted entries. */
     void removeConverted();
 
-    /** "WAV", "AIFF", "FLAC", "MP3" or "OGG", "-" for an unknown type; empty while
-        the entry waits or when the index is out of range.
+    /** "WAV", "AIFF", "FLAC", "MP3" or "OGG", the container's extension for the
+        types the decoding helper reads ("M4A", "OPUS"), "-" for an unknown type;
+        empty while the entry waits or when the index is out of range.
     */
     juce::String getFileTypeStringAt (int index);
 
@@ -126,6 +135,7 @@ public:
 
     //==============================================================================
     static juce::String getTypeString (int type);
+    static juce::String getTypeString (const FileEntry& entry);
     static juce::String getSampleRateString (double sampleRate);
     static juce::String getLengthString (juce::int64 lengthInSamples, double sampleRate);
 

@@ -1,5 +1,6 @@
 #include "screening/InputScreen.h"
 #include "screening/ContainerWalk.h"
+#include "screening/DecoderFormat.h"
 #include "screening/InputType.h"
 #include "screening/ScreenedReader.h"
 #include "screening/SizePatchedStream.h"
@@ -135,6 +136,30 @@ namespace
         }
     }
 
+    /** Whether the decoding helper reads the file: its own types, and an Ogg file
+        holding another coding than Vorbis. The stream is left where it was.
+    */
+    bool isForDecoder (const FormatRegistry& registry, juce::InputStream& in, int type)
+    {
+        if (registry.decoderFormat == nullptr || (type != InputType::decoded && type != InputType::ogg))
+            return false;
+
+        const auto start = in.getPosition();
+        const auto isOther = type == InputType::decoded || Ogg::holdsOpusOrFlac (in);
+        in.setPosition (start);
+        return isOther;
+    }
+
+    /** The helper's reader, bounded to the frames its header promises, as every reader is. */
+    std::unique_ptr<juce::AudioFormatReader> screenDecoded (std::unique_ptr<juce::AudioFormatReader> reader)
+    {
+        if (reader == nullptr)
+            return {};
+
+        const auto frames = reader->lengthInSamples;
+        return std::make_unique<ScreenedReader> (std::move (reader), frames);
+    }
+
     bool hasSoundProperties (const juce::AudioFormatReader& reader, int type, const Container& container)
     {
         const auto isPcm = InputType::isPcmContainer (type) && container.coding.kind == SoundCoding::framework;
@@ -145,7 +170,20 @@ namespace
     }
 }
 
-std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRegistry& registry, const juce::File& file, int type)
+std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRegistry& registry, const juce::File& file, int type,
+                                                                  juce::String* refusal)
+{
+    juce::String decoderRefusal;
+    auto reader = openFile (registry, file, type, decoderRefusal);
+
+    if (reader == nullptr && refusal != nullptr)
+        *refusal = decoderRefusal.isNotEmpty() ? decoderRefusal : describeRefusal (file);
+
+    return reader;
+}
+
+std::unique_ptr<juce::AudioFormatReader> InputScreen::openFile (const FormatRegistry& registry, const juce::File& file, int type,
+                                                                juce::String& decoderRefusal)
 {
     const auto size = getRegularFileSize (file);
 
@@ -156,6 +194,10 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
 
     if (! stream->openedOk())
         return {};
+
+    // The helper is handed the file itself, open, rather than its bytes.
+    if (isForDecoder (registry, *stream, type))
+        return screenDecoded (registry.decoderFormat->openFile (file, decoderRefusal));
 
     if (size <= 2 * bufferBytes)
         return openReader (registry, readWhole (*stream, size), type);
@@ -192,6 +234,9 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
 
     if (format == nullptr || stream == nullptr)
         return {};
+
+    if (isForDecoder (registry, *stream, type))
+        return screenDecoded (std::unique_ptr<juce::AudioFormatReader> (registry.decoderFormat->createReaderFor (stream.release(), true)));
 
     // A stream in memory is read in place; any other through a buffer.
     const auto isInMemory = dynamic_cast<juce::MemoryInputStream*> (stream.get()) != nullptr;

@@ -16,9 +16,11 @@ class InputScreen
 {
 public:
     /** A reader for the file with the registry's format for the type code, or
-        nullptr when the file cannot or must not be read.
+        nullptr when the file cannot or must not be read, with refusal (when
+        given) saying why in words for the file list.
     */
-    static std::unique_ptr<juce::AudioFormatReader> openReader (const FormatRegistry& registry, const juce::File& file, int type);
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const FormatRegistry& registry, const juce::File& file, int type,
+                                                                juce::String* refusal = nullptr);
 
     /** The same for a seekable stream holding a whole file; the stream is
         deleted when it is not readable, and otherwise by the reader.
@@ -35,4 +37,9 @@ public:
     static constexpr unsigned int maxChannels = 64;
     static constexpr double minSampleRate = 1000.0;
     static constexpr double maxSampleRate = 768000.0;
+
+private:
+    /** openReader's work; a refusal the decoding helper gave lands in decoderRefusal. */
+    static std::unique_ptr<juce::AudioFormatReader> openFile (const FormatRegistry& registry, const juce::File& file, int type,
+                                                              juce::String& decoderRefusal);
 };

@@ -13,6 +13,7 @@ struct InputType
         flac,
         mp3,
         ogg,
+        decoded,    // read through the decoding helper (DecoderFormat)
         count
     };
 

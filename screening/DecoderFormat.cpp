@@ -1,0 +1,66 @@
+#include "screening/DecoderFormat.h"
+#include "screening/DecoderReader.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+juce::StringArray DecoderFormat::getExtensions()
+{
+    return { ".m4a", ".m4b", ".aac", ".opus", ".oga", ".webm", ".weba", ".mka", ".wma", ".wv", ".caf", ".ac3", ".amr",
+             ".mp4", ".m4v", ".mov", ".mkv", ".3gp" };
+}
+
+DecoderFormat::DecoderFormat (const juce::File& helperProgram)
+    : juce::AudioFormat ("Decoded file", getExtensions()),
+      helper (helperProgram)
+{
+}
+
+std::unique_ptr<juce::AudioFormatReader> DecoderFormat::openFile (const juce::File& file, juce::String& refusal) const
+{
+    const auto descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+
+    if (descriptor < 0)
+    {
+        refusal = "Cannot read the file: " + juce::String (strerror (errno));
+        return {};
+    }
+
+    return openDescriptor (descriptor, refusal);
+}
+
+std::unique_ptr<juce::AudioFormatReader> DecoderFormat::openDescriptor (int descriptor, juce::String& refusal) const
+{
+    return DecoderReader::open (helper, descriptor, refusal);
+}
+
+juce::AudioFormatReader* DecoderFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+{
+    juce::MemoryBlock bytes;
+    sourceStream->readIntoMemoryBlock (bytes);
+    auto reader = openBytes (bytes);
+
+    // The reader keeps the bytes, not the stream: a reader made owns and deletes it now.
+    if (reader != nullptr || deleteStreamIfOpeningFails)
+        delete sourceStream;
+
+    return reader.release();
+}
+
+std::unique_ptr<juce::AudioFormatReader> DecoderFormat::openBytes (const juce::MemoryBlock& bytes) const
+{
+    const auto descriptor = ::memfd_create ("qen-decoder-source", MFD_CLOEXEC);
+
+    if (descriptor < 0)
+        return {};
+
+    if (::write (descriptor, bytes.getData(), bytes.getSize()) != (ssize_t) bytes.getSize())
+    {
+        ::close (descriptor);
+        return {};
+    }
+
+    juce::String refusal;
+    return openDescriptor (descriptor, refusal);
+}

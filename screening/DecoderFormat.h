@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** The formats read through the decoding helper, qen-decoder, on FFmpeg's
+    libraries: audio in MP4, Matroska, WebM, Ogg, ASF, WavPack, CAF, ADTS, AC-3
+    and AMR files, and the first sound of MP4, MOV, Matroska and 3GP videos.
+    Reads only; the helper is handed each file as an open descriptor.
+*/
+class DecoderFormat : public juce::AudioFormat
+{
+public:
+    explicit DecoderFormat (const juce::File& helperProgram);
+
+    /** A reader of the file, or nullptr with refusal saying why. */
+    std::unique_ptr<juce::AudioFormatReader> openFile (const juce::File& file, juce::String& refusal) const;
+
+    /** A reader of an open file, which the reader then owns and closes. */
+    std::unique_ptr<juce::AudioFormatReader> openDescriptor (int descriptor, juce::String& refusal) const;
+
+    /** A reader of the bytes, copied into a memory file the helper can be handed. */
+    std::unique_ptr<juce::AudioFormatReader> openBytes (const juce::MemoryBlock& bytes) const;
+
+    /** Reads the stream's bytes as openBytes does. */
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+
+    juce::Array<int> getPossibleSampleRates() override { return {}; }
+    juce::Array<int> getPossibleBitDepths() override { return {}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override { return nullptr; }
+
+    using juce::AudioFormat::createWriterFor;
+
+    /** The extensions of the files it reads. */
+    static juce::StringArray getExtensions();
+
+private:
+    const juce::File helper;
+};
