@@ -224,3 +224,32 @@ TEST (DecoderReading, ReadingBackStartsTheHelperAgainAndGivesTheSameSound)
     const auto first = readAll (*reader);
     EXPECT_EQ (readAll (*reader), first);
 }
+
+TEST (DecoderReading, TheHostileCorpusLeavesTheProgramAlive)
+{
+    const auto files = juce::File (QEN_CORPUS_FOLDER).getChildFile ("decoded").findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (files.isEmpty());
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        const auto reader = InputScreen::openReader (getRegistry(), file, getRegistry().getTypeOf (file));
+
+        // Whole files read to their end; damaged ones may be refused, or fail
+        // where their sound stops, but nothing else.
+        if (file.getFileName().startsWith ("valid_"))
+        {
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (readAll (*reader).size(), (size_t) reader->lengthInSamples * 2);
+        }
+        else if (reader != nullptr)
+        {
+            juce::AudioBuffer<float> buffer (2, 8192);
+
+            for (juce::int64 position = 0; position < reader->lengthInSamples; position += buffer.getNumSamples())
+                reader->read (&buffer, 0, buffer.getNumSamples(), position, true, true);
+        }
+    }
+
+    EXPECT_TRUE (findHelpers().isEmpty());
+}
