@@ -1,6 +1,7 @@
 #include "DemuxedSource.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,9 +193,27 @@ int64_t DemuxedSource::getRecordedFrames (int rate) const
     const auto name = getContainerName();
     const auto isExact = name == "mov" || name == "wv" || name == "ogg";
 
+    if (name == "mov")
+        if (const auto tagged = getTaggedFrames(); tagged > 0)
+            return tagged;
+
     if (! isExact || stream->duration <= 0 || stream->time_base.num <= 0)
         return -1;
 
     const auto priming = name == "ogg" ? stream->codecpar->initial_padding : 0;
     return av_rescale_q (stream->duration, stream->time_base, AVRational { 1, rate }) - priming;
+}
+
+int64_t DemuxedSource::getTaggedFrames() const
+{
+    // iTunes's gapless tag: " 00000000 PRIMING PADDING SAMPLES ...", in hex. FFmpeg
+    // trims the priming it names, but neither the padding nor the length.
+    const auto* tag = av_dict_get (context->metadata, "iTunSMPB", nullptr, 0);
+    unsigned int priming = 0, padding = 0;
+    unsigned long long samples = 0;
+
+    if (tag == nullptr || std::sscanf (tag->value, " %*x %x %x %llx", &priming, &padding, &samples) != 3)
+        return -1;
+
+    return samples <= (unsigned long long) INT64_MAX ? (int64_t) samples : -1;
 }

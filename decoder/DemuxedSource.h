@@ -50,6 +50,9 @@ public:
     };
 
 private:
+    /** The sound's length an iTunSMPB tag records, or -1. */
+    int64_t getTaggedFrames() const;
+
     void close();
     int findAudioStream();
 
