@@ -120,6 +120,7 @@ int AudioDecoder::setUpConversion()
 {
     const auto& layout = frame->ch_layout;
     inputChannels = layout.nb_channels;
+    sampleRate = frame->sample_rate;
     isFloat = isFloatFormat ((AVSampleFormat) frame->format);
 
     if (inputChannels < 1 || frame->sample_rate <= 0)
@@ -164,7 +165,7 @@ int AudioDecoder::setUpConversion()
 StreamHeader AudioDecoder::getHeader() const
 {
     StreamHeader header;
-    header.sampleRate = (uint32_t) frame->sample_rate;
+    header.sampleRate = (uint32_t) sampleRate;
     header.channels = (uint32_t) outputChannels;
     header.sampleFormat = isFloat ? StreamHeader::float32 : StreamHeader::int32;
 
@@ -184,7 +185,7 @@ int AudioDecoder::decodeTo (PcmOutput& output, int64_t frames)
             if (const auto received = receiveFrame(); received != 0)
                 return received == endOfSound ? failEarlyEnd() : received;
 
-            if (frame->sample_rate != (int) getHeader().sampleRate || frame->ch_layout.nb_channels != inputChannels)
+            if (frame->sample_rate != sampleRate || frame->ch_layout.nb_channels != inputChannels)
             {
                 problem = "the sound changes its rate or channels";
                 return StreamHeader::damaged;

@@ -63,6 +63,7 @@ private:
     AVPacket* packet = nullptr;
     bool hasFrame = false;
     bool isFloat = false;
+    int sampleRate = 0;
     int inputChannels = 0;
     int outputChannels = 0;
     int convertedChannels = 0;

@@ -81,6 +81,9 @@ DecoderProcess::DecoderProcess (const juce::File& helper, const char* mode, int 
         return;
     }
 
+    // A larger pipe lets the helper decode ahead while the engine writes; where the
+    // system allows less, the default only means more waits.
+    ::fcntl (ends[0], F_SETPIPE_SZ, pipeBytes);
     output = ends[0];
 }
 

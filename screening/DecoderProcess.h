@@ -40,6 +40,9 @@ public:
     */
     static constexpr int stallMilliseconds = 60000;
 
+    /** The pipe's size asked for: a few of the engine's blocks. */
+    static constexpr int pipeBytes = 1 << 20;
+
 private:
     void stop();
     void closeOutput();
