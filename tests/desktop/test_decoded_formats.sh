@@ -27,6 +27,7 @@ drop "${sources[@]}"
 wait_for "the ten files listed" 'capture decoded-listed >/dev/null && [ "$(table_rows)" -eq 10 ]'
 choose_output "24 bit WAV"
 capture decoded-table >/dev/null
+mkdir -p "$WORK/out"
 click_convert
 choose_folder "$WORK/out"
 wait_for_batch decoded-converted

@@ -18,7 +18,7 @@ namespace
         int left[4096], right[4096];
         int* channels[] = { left, right };
 
-        for (juce::int64 read = 0; read < juce::jmin (stream.header.frames, mostFramesRead);)
+        for (juce::int64 read = 0; read < juce::jmin ((juce::int64) stream.header.frames, mostFramesRead);)
         {
             const auto got = stream.readFrames (channels, 2, 0, (int) std::size (left));
 
