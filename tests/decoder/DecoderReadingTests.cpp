@@ -253,3 +253,22 @@ TEST (DecoderReading, TheHostileCorpusLeavesTheProgramAlive)
 
     EXPECT_TRUE (findHelpers().isEmpty());
 }
+
+TEST (DecoderReading, KnownSurroundIsMixedDownWithTheStandardCoefficients)
+{
+    qentest::TemporaryFolder folder;
+    const auto source = folder.getChildFile ("surround.wav");
+    const auto file = folder.getChildFile ("surround.mka");
+    qentest::makeSource (source, rate, rate, 6, 16);
+    encode (source, file, "-c:a flac -channel_layout 5.1");
+
+    const auto reader = InputScreen::openReader (getRegistry(), file, InputType::decoded);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+
+    // ffmpeg's own downmix of the same layout, through the same library.
+    const auto mixed = qentest::runCommand ("ffmpeg -v error -i " + qentest::quoted (file.getFullPathName())
+                                            + " -ac 2 -c:a pcm_s32le " + qentest::quoted (folder.getChildFile ("mixed.wav").getFullPathName()));
+    ASSERT_EQ (mixed.exitCode, 0);
+    EXPECT_EQ (readAll (*reader), qentest::decodeStereo (folder.getChildFile ("mixed.wav")));
+}
