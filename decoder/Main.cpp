@@ -1,13 +1,15 @@
 /*  qen-decoder: reads the sound of one audio or video file with FFmpeg's
     libraries, for qenConverter's engine, which starts it per file.
 
-        qen-decoder probe|decode   < SOURCE   > HEADER [PCM]
+        qen-decoder probe|decode [FRAMES]   < SOURCE   > HEADER [PCM]
 
     The source comes as an open descriptor on standard input and is only read
     by position; the helper opens no path. It limits itself before it looks at
     the source, writes the header (StreamHeader.h) and in decode mode the
     samples on standard output, and its diagnostics, one short line each, on
-    standard error. Exit statuses are StreamHeader::Exit.
+    standard error. Exit statuses are StreamHeader::Exit. FRAMES, a length the
+    engine counted in an earlier run on the same file, spares decoding the file
+    once more to count them where the container records no exact length.
 */
 
 #include "AudioDecoder.h"
@@ -101,13 +103,13 @@ namespace
     /** The length of the source's sound at the decoded rate: what the container
         records where it is exact, else counted.
     */
-    int64_t findLength (const DemuxedSource& source, int descriptor, int rate, std::string& problem)
+    int64_t findLength (const DemuxedSource& source, int descriptor, int rate, int64_t countedBefore, std::string& problem)
     {
         const auto recorded = source.getRecordedFrames (rate);
-        return recorded >= 0 ? recorded : countFrames (descriptor, problem);
+        return recorded >= 0 ? recorded : countedBefore >= 0 ? countedBefore : countFrames (descriptor, problem);
     }
 
-    int run (bool decodes)
+    int run (bool decodes, int64_t countedBefore)
     {
         constexpr int input = STDIN_FILENO;
         DemuxedSource source (input);
@@ -122,7 +124,7 @@ namespace
 
         auto header = decoder.getHeader();
         std::string problem;
-        header.frames = findLength (source, input, (int) header.sampleRate, problem);
+        header.frames = findLength (source, input, (int) header.sampleRate, countedBefore, problem);
 
         if (header.frames < 0)
             return fail (StreamHeader::unreadable, problem);
@@ -146,10 +148,12 @@ int main (int argc, char** argv)
     std::signal (SIGPIPE, SIG_IGN);
     av_log_set_callback (logToStandardError);
 
-    const std::string mode = argc == 2 ? argv[1] : "";
+    const std::string mode = argc >= 2 ? argv[1] : "";
+    char* end = nullptr;
+    const auto countedBefore = argc == 3 ? std::strtoll (argv[2], &end, 10) : -1;
 
-    if (mode != "probe" && mode != "decode")
-        return fail (StreamHeader::usage, "usage: qen-decoder probe|decode < SOURCE");
+    if ((mode != "probe" && mode != "decode") || argc > 3 || (argc == 3 && (end == argv[2] || *end != 0 || countedBefore < 0)))
+        return fail (StreamHeader::usage, "usage: qen-decoder probe|decode [FRAMES] < SOURCE");
 
-    return run (mode == "decode");
+    return run (mode == "decode", countedBefore);
 }

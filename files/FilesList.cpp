@@ -129,7 +129,7 @@ juce::String FilesListModel::getCellTooltip (int rowNumber, int columnId)
 
     switch (columnId)
     {
-        case typeColumn:     return FilesModel::getTypeString (entry) + (entry.coding.isNotEmpty() ? ": " + entry.coding : juce::String());
+        case typeColumn:     return getCellText (rowNumber, columnId) + (entry.coding.isNotEmpty() ? ": " + entry.coding : juce::String());
         case filenameColumn: return entry.file.getFullPathName();
         case sizeColumn:     return getFilesizeString (entry.file.getSize());
         case rateColumn:     return filesModel->getSampleRateStringAt (rowNumber);

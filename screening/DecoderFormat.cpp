@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 juce::StringArray DecoderFormat::getExtensions()
@@ -30,9 +31,36 @@ std::unique_ptr<juce::AudioFormatReader> DecoderFormat::openFile (const juce::Fi
     return openDescriptor (descriptor, refusal);
 }
 
+std::optional<DecoderFormat::FileKey> DecoderFormat::identify (int descriptor)
+{
+    struct stat info;
+
+    if (::fstat (descriptor, &info) != 0)
+        return {};
+
+    return FileKey { (juce::int64) info.st_dev, (juce::int64) info.st_ino, (juce::int64) info.st_size,
+                     (juce::int64) info.st_mtim.tv_sec, (juce::int64) info.st_mtim.tv_nsec };
+}
+
+juce::int64 DecoderFormat::findCountedFrames (const std::optional<FileKey>& key) const
+{
+    const std::lock_guard<std::mutex> lock (lengthsLock);
+    const auto found = key.has_value() ? countedLengths.find (*key) : countedLengths.end();
+    return found != countedLengths.end() ? found->second : -1;
+}
+
 std::unique_ptr<juce::AudioFormatReader> DecoderFormat::openDescriptor (int descriptor, juce::String& refusal) const
 {
-    return DecoderReader::open (helper, descriptor, refusal);
+    const auto key = identify (descriptor);
+    auto reader = DecoderReader::open (helper, descriptor, findCountedFrames (key), refusal);
+
+    if (reader != nullptr && key.has_value())
+    {
+        const std::lock_guard<std::mutex> lock (lengthsLock);
+        countedLengths[*key] = reader->lengthInSamples;
+    }
+
+    return reader;
 }
 
 juce::AudioFormatReader* DecoderFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)

@@ -2,6 +2,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <map>
+#include <mutex>
+#include <optional>
+
 /** The formats read through the decoding helper, qen-decoder, on FFmpeg's
     libraries: audio in MP4, Matroska, WebM, Ogg, ASF, WavPack, CAF, ADTS, AC-3
     and AMR files, and the first sound of MP4, MOV, Matroska and 3GP videos.
@@ -38,5 +42,19 @@ public:
     static juce::StringArray getExtensions();
 
 private:
+    /** A file as the system knows it: device, inode, size and last change. */
+    using FileKey = std::array<juce::int64, 5>;
+
+    static std::optional<FileKey> identify (int descriptor);
+
+    /** The length a reader found in the file before, or -1. */
+    juce::int64 findCountedFrames (const std::optional<FileKey>& key) const;
+
     const juce::File helper;
+
+    // The lengths readers found, so that the conversion after the table's read
+    // does not make the helper decode a file twice to count its frames. Every
+    // thread reading files shares them, under lengthsLock.
+    mutable std::mutex lengthsLock;
+    mutable std::map<FileKey, juce::int64> countedLengths;
 };

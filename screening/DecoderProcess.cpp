@@ -34,7 +34,7 @@ namespace
     }
 }
 
-DecoderProcess::DecoderProcess (const juce::File& helper, const char* mode, int sourceDescriptor)
+DecoderProcess::DecoderProcess (const juce::File& helper, const juce::StringArray& arguments, int sourceDescriptor)
 {
     int ends[2];
 
@@ -44,8 +44,14 @@ DecoderProcess::DecoderProcess (const juce::File& helper, const char* mode, int 
         return;
     }
 
+    // JUCE keeps its strings as UTF-8: these point into the strings, which outlive the spawn.
     const auto path = helper.getFullPathName();
-    char* argv[] = { const_cast<char*> (path.toRawUTF8()), const_cast<char*> (mode), nullptr };
+    std::vector<char*> argv { const_cast<char*> (path.toRawUTF8()) };
+
+    for (const auto& argument : arguments)
+        argv.push_back (const_cast<char*> (argument.toRawUTF8()));
+
+    argv.push_back (nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -67,7 +73,7 @@ DecoderProcess::DecoderProcess (const juce::File& helper, const char* mode, int 
     posix_spawnattr_setpgroup (&attributes, 0);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
-    const auto error = posix_spawn (&process, argv[0], &actions, &attributes, argv, environ);
+    const auto error = posix_spawn (&process, argv[0], &actions, &attributes, argv.data(), environ);
 
     posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);

@@ -15,10 +15,10 @@
 class DecoderProcess : public juce::InputStream
 {
 public:
-    /** Starts the helper in mode ("probe" or "decode") on sourceDescriptor, which
-        stays the caller's. Check hasStarted().
+    /** Starts the helper with its arguments ("decode", and a length counted
+        before) on sourceDescriptor, which stays the caller's. Check hasStarted().
     */
-    DecoderProcess (const juce::File& helper, const char* mode, int sourceDescriptor);
+    DecoderProcess (const juce::File& helper, const juce::StringArray& arguments, int sourceDescriptor);
     ~DecoderProcess() override;
 
     bool hasStarted() const { return process > 0; }

@@ -23,9 +23,10 @@ namespace
     }
 }
 
-std::unique_ptr<DecoderReader> DecoderReader::open (const juce::File& helper, int sourceDescriptor, juce::String& refusal)
+std::unique_ptr<DecoderReader> DecoderReader::open (const juce::File& helper, int sourceDescriptor, juce::int64 countedFrames,
+                                                    juce::String& refusal)
 {
-    auto run = std::make_unique<Run> (helper, sourceDescriptor);
+    auto run = std::make_unique<Run> (helper, sourceDescriptor, countedFrames);
 
     if (! run->stream.readHeader())
     {
@@ -82,7 +83,7 @@ bool DecoderReader::moveTo (juce::int64 frame)
     {
         // A fresh run must decode the same sound: the same header.
         const auto previous = run->stream.header;
-        run = std::make_unique<Run> (helper, source);
+        run = std::make_unique<Run> (helper, source, previous.frames);
         position = 0;
 
         const auto& header = run->stream.header;

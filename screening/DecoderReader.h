@@ -21,9 +21,11 @@ class DecoderReader : public juce::AudioFormatReader,
 public:
     /** Starts the helper on the open source, which the reader then owns and
         closes; nullptr when the helper gives no valid header, with refusal
-        saying why.
+        saying why. countedFrames, when not negative, is the length an earlier
+        reader found in the same file: the helper need not count it again.
     */
-    static std::unique_ptr<DecoderReader> open (const juce::File& helper, int sourceDescriptor, juce::String& refusal);
+    static std::unique_ptr<DecoderReader> open (const juce::File& helper, int sourceDescriptor, juce::int64 countedFrames,
+                                                juce::String& refusal);
 
     ~DecoderReader() override;
 
@@ -41,8 +43,9 @@ private:
     /** One helper run and its output. */
     struct Run
     {
-        Run (const juce::File& helper, int sourceDescriptor)
-            : process (helper, "decode", sourceDescriptor) {}
+        Run (const juce::File& helper, int sourceDescriptor, juce::int64 countedFrames)
+            : process (helper, countedFrames >= 0 ? juce::StringArray { "decode", juce::String (countedFrames) } : juce::StringArray { "decode" },
+                       sourceDescriptor) {}
 
         DecoderProcess process;
         DecodedStream stream { process };
