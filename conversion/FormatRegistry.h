@@ -6,7 +6,8 @@ class DecoderFormat;
 
 /** The audio formats the application reads, with their extensions, and the MP3
     encoder format when the encoder exists. Filled by the constructor and
-    read-only afterwards, so every thread may read it. Free of any user
+    read-only afterwards, so every thread may read it (the decoding helper's
+    format keeps the lengths it counted under a lock of its own). Free of any user
     interface: the screening, the output side and their tests need only this.
 */
 class FormatRegistry
