@@ -46,6 +46,10 @@ namespace
         std::vector<std::pair<const char*, const char*>> decoders; // name and command line
     };
 
+    constexpr std::pair<const char*, const char*> singleThreadFfmpeg {
+        "ffmpeg", "ffmpeg -nostdin -v error -threads 1 -y -i {in} -c:a pcm_s16le {out}"
+    };
+
     const DecodedSource decodedSources[] = {
         { "mp3", "ten minutes 320k.mp3", "lame --quiet -b 320 {in} {out}",
           { { "mpg123", "mpg123 -q -w {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
@@ -53,6 +57,16 @@ namespace
           { { "oggdec", "oggdec -Q -b 16 -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
         { "flac", "ten minutes level 5.flac", "flac -s -f -5 -o {out} {in}",
           { { "flac", "flac -s -f -d -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
+
+        // Read by the decoding helper, beside ffmpeg on one thread, as the helper decodes.
+        { "m4a", "ten minutes aac.m4a", "ffmpeg -nostdin -v error -y -i {in} -c:a aac -b:a 192k {out}", { singleThreadFfmpeg } },
+        { "alac", "ten minutes alac.m4a", "ffmpeg -nostdin -v error -y -i {in} -c:a alac {out}", { singleThreadFfmpeg } },
+        { "opus", "ten minutes.opus", "ffmpeg -nostdin -v error -y -i {in} -c:a libopus -b:a 128k {out}", { singleThreadFfmpeg } },
+        { "webm", "ten minutes vorbis.webm", "ffmpeg -nostdin -v error -y -i {in} -c:a libvorbis {out}", { singleThreadFfmpeg } },
+        { "wma", "ten minutes.wma", "ffmpeg -nostdin -v error -y -i {in} -c:a wmav2 -b:a 192k {out}", { singleThreadFfmpeg } },
+        { "wv", "ten minutes.wv", "ffmpeg -nostdin -v error -y -i {in} -c:a wavpack {out}", { singleThreadFfmpeg } },
+        { "mka", "ten minutes flac.mka", "ffmpeg -nostdin -v error -y -i {in} -c:a flac {out}", { singleThreadFfmpeg } },
+        { "aac", "ten minutes adts.aac", "ffmpeg -nostdin -v error -y -i {in} -c:a aac -b:a 192k {out}", { singleThreadFfmpeg } },
     };
 
     struct Measurement

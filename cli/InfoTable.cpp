@@ -1,19 +1,25 @@
 #include "cli/InfoTable.h"
 #include "files/SizeText.h"
 #include "formats/FormatRegistry.h"
-#include "screening/InputScreen.h"
 
 namespace
 {
     constexpr int numColumns = 5;
     using Row = std::array<juce::String, numColumns>;
 
+    /** The type, with the coding where the container holds several: "M4A (ALAC)". */
+    juce::String getTypeCell (const FormatRegistry& registry, const FileEntry& entry)
+    {
+        const auto type = registry.getTypeName (entry.type, entry.file);
+        return entry.coding.isNotEmpty() ? type + " (" + entry.coding + ")" : type;
+    }
+
     Row getCells (const FormatRegistry& registry, const FileEntry& entry)
     {
         if (entry.state != FileEntry::read)
-            return { registry.getTypeName (entry.type), getFilesizeString (entry.file.getSize()), "-", "-", "-" };
+            return { getTypeCell (registry, entry), getFilesizeString (entry.file.getSize()), "-", "-", "-" };
 
-        return { registry.getTypeName (entry.type), getFilesizeString (entry.file.getSize()), entry.length,
+        return { getTypeCell (registry, entry), getFilesizeString (entry.file.getSize()), entry.length,
                  juce::String (entry.bitDepth) + " bit", FilesModel::getSampleRateString (entry.sampleRate) };
     }
 }
@@ -50,7 +56,7 @@ juce::String InfoTable::format (const FormatRegistry& registry, const std::vecto
             line << "  " << entry.file.getFullPathName();
 
             if (entry.state != FileEntry::read)
-                line << "  (" << InputScreen::describeRefusal (entry.file) << ")";
+                line << "  (" << entry.refusal << ")";
         }
 
         text << line.trimEnd() << "\n";

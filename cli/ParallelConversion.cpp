@@ -1,6 +1,5 @@
 #include "cli/ParallelConversion.h"
 #include "cli/OneFileList.h"
-#include "screening/InputScreen.h"
 
 #include <thread>
 
@@ -76,7 +75,7 @@ void ParallelConversion::convertEntry (Job& job, const FileEntry& entry, const s
 {
     if (entry.state != FileEntry::read)
     {
-        reportFailed (entry, InputScreen::describeRefusal (entry.file));
+        reportFailed (entry, entry.refusal);
         return;
     }
 

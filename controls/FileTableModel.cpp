@@ -80,8 +80,12 @@ juce::String FileTableModel::getCellTooltip (int rowNumber, int columnId)
     if (entry.failure.isNotEmpty())
         return entry.failure;
 
+    if (entry.state == FileEntry::unreadable && entry.refusal.isNotEmpty())
+        return entry.refusal;
+
     switch (columnId)
     {
+        case typeColumn:     return getCellText (rowNumber, columnId) + (entry.coding.isNotEmpty() ? ": " + entry.coding : juce::String());
         case filenameColumn: return entry.file.getFullPathName();
         case sizeColumn:     return getFilesizeString (entry.file.getSize());
         case rateColumn:     return filesModel.getSampleRateStringAt (rowNumber);

@@ -153,11 +153,12 @@ int Converter::openNextFile()
     lengthInSamples = 0;
 
     const auto entry = list->getSource (fileIndex);
-    reader = registry.openReader (entry.file, entry.type);
+    juce::String refusal;
+    reader = registry.openReader (entry.file, entry.type, &refusal);
 
     if (reader == nullptr)
     {
-        list->markFailed (fileIndex, entry.file, InputScreen::describeRefusal (entry.file));
+        list->markFailed (fileIndex, entry.file, refusal);
         return 0;
     }
 

@@ -18,6 +18,14 @@ struct FileEntry
     double sampleRate = 0.0;
     State state = waiting;
 
+    /** The coding of a file whose container holds several (AAC in an M4A file,
+        Opus in an Ogg one), as the decoding helper names it; empty otherwise.
+    */
+    juce::String coding;
+
+    /** Why the file cannot be read, in words for the file list; empty unless unreadable. */
+    juce::String refusal;
+
     /** Why the last batch gave no output for the file; empty unless it failed. */
     juce::String failure;
 

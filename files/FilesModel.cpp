@@ -1,5 +1,6 @@
 #include "files/FilesModel.h"
 #include "formats/FormatRegistry.h"
+#include "screening/DecoderReader.h"
 
 #include <optional>
 
@@ -174,11 +175,13 @@ void FilesModel::readProperties (FileEntry& entry)
     entry.state = FileEntry::unreadable;
     entry.length = "-";
 
-    const auto reader = registry.openReader (entry.file, entry.type);
+    const auto reader = registry.openReader (entry.file, entry.type, &entry.refusal);
 
     if (reader == nullptr || ! hasUsableProperties (*reader))
         return;
 
+    entry.refusal.clear();
+    entry.coding = reader->metadataValues[DecoderReader::codingKey];
     entry.state = FileEntry::read;
     entry.sampleRate = reader->sampleRate;
     entry.bitDepth = reader->bitsPerSample;
@@ -320,7 +323,7 @@ void FilesModel::setEntries (const std::vector<FileEntry>& entries)
 juce::String FilesModel::getFileTypeStringAt (int index)
 {
     const auto entry = getEntry (index);
-    return entry.state == FileEntry::waiting ? juce::String() : registry.getTypeName (entry.type);
+    return entry.state == FileEntry::waiting ? juce::String() : registry.getTypeName (entry.type, entry.file);
 }
 
 juce::String FilesModel::getSampleRateStringAt (int index)

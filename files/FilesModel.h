@@ -54,10 +54,7 @@ public:
     void clearFailures() override;
     void removeConverted() override;
 
-    //==============================================================================
-    /** The registry's name of the entry's type ("WAV", "FLAC", …), "-" for an
-        unknown type; empty while the entry waits or when the index is out of range.
-    */
+    //=======================================================================    */
     juce::String getFileTypeStringAt (int index);
 
     /** Such as "44.1kHz"; "-" for an unreadable entry; empty while the entry waits

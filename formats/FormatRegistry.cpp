@@ -31,17 +31,39 @@ juce::File FormatRegistry::findLameEncoder (const juce::File& preferred, const j
     return preferred;
 }
 
-FormatRegistry::FormatRegistry (const juce::File& lameEncoder)
+juce::File FormatRegistry::findDecoder()
+{
+    const auto besideProgram = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("qen-decoder");
+    return besideProgram.existsAsFile() ? besideProgram : juce::File (installedDecoderPath);
+}
+
+FormatRegistry::FormatRegistry (const juce::File& lameEncoder, const juce::File& decoder)
     : wavFormat (std::make_unique<juce::WavAudioFormat>()),
       aiffFormat (std::make_unique<juce::AiffAudioFormat>()),
       oggFormat (std::make_unique<juce::OggVorbisAudioFormat>()),
       flacFormat (std::make_unique<FlacFormat>())
 {
-    for (const auto& row : InputTypeTable::getRows())
+    const auto& rows = InputTypeTable::getRows();
+
+    // Without the helper its types are not offered: their names are not accepted.
+    if (decoder.existsAsFile())
     {
-        readingFormats.push_back (row.makeFormat());
+        juce::StringArray helperExtensions;
+
+        for (const auto& row : rows)
+            if (row.makeFormat == nullptr)
+                helperExtensions.addTokens (row.extensions, " ", {});
+
+        decoderFormat = std::make_unique<DecoderFormat> (decoder, helperExtensions);
+    }
+
+    for (const auto& row : rows)
+    {
+        readingFormats.push_back (row.makeFormat != nullptr ? row.makeFormat() : nullptr);
         typeExtensions.push_back (juce::StringArray::fromTokens (row.extensions, " ", {}));
-        extensions.addArray (typeExtensions.back());
+
+        if (isOffered ((int) typeExtensions.size() - 1))
+            extensions.addArray (typeExtensions.back());
     }
 
     if (lameEncoder.exists())
@@ -56,29 +78,50 @@ int FormatRegistry::getNumTypes() const
     return (int) readingFormats.size();
 }
 
-juce::String FormatRegistry::getTypeName (int type) const
+bool FormatRegistry::isOffered (int type) const
 {
-    return juce::isPositiveAndBelow (type, getNumTypes()) ? InputTypeTable::getRows()[(size_t) type].name : "-";
+    return juce::isPositiveAndBelow (type, getNumTypes()) && (readingFormats[(size_t) type] != nullptr || decoderFormat != nullptr);
+}
+
+juce::String FormatRegistry::getTypeName (int type, const juce::File& file) const
+{
+    if (! juce::isPositiveAndBelow (type, getNumTypes()))
+        return "-";
+
+    // The helper reads many containers: each is known by its extension.
+    const juce::String name = InputTypeTable::getRows()[(size_t) type].name;
+    return name.isNotEmpty() ? name : file.getFileExtension().substring (1).toUpperCase();
 }
 
 juce::AudioFormat* FormatRegistry::getReadingFormat (int type) const
 {
-    return juce::isPositiveAndBelow (type, getNumTypes()) ? readingFormats[(size_t) type].get() : nullptr;
+    if (! isOffered (type))
+        return nullptr;
+
+    const auto& format = readingFormats[(size_t) type];
+    return format != nullptr ? format.get() : decoderFormat.get();
 }
 
 std::optional<InputScreen::Reading> FormatRegistry::getReading (int type) const
 {
-    if (! juce::isPositiveAndBelow (type, getNumTypes()))
+    if (! isOffered (type))
         return {};
 
     const auto& row = InputTypeTable::getRows()[(size_t) type];
-    return InputScreen::Reading { *readingFormats[(size_t) type], row.walk, row.isPcmContainer };
+    return InputScreen::Reading { readingFormats[(size_t) type].get(), row.walk, row.isPcmContainer, decoderFormat.get(), row.forDecoder };
 }
 
-std::unique_ptr<juce::AudioFormatReader> FormatRegistry::openReader (const juce::File& file, int type) const
+std::unique_ptr<juce::AudioFormatReader> FormatRegistry::openReader (const juce::File& file, int type, juce::String* refusal) const
 {
     const auto reading = getReading (type);
-    return reading.has_value() ? InputScreen::openReader (*reading, file) : nullptr;
+
+    if (reading.has_value())
+        return InputScreen::openReader (*reading, file, refusal);
+
+    if (refusal != nullptr)
+        *refusal = InputScreen::describeRefusal (file);
+
+    return nullptr;
 }
 
 std::unique_ptr<juce::AudioFormatReader> FormatRegistry::openReader (std::unique_ptr<juce::InputStream> stream, int type) const
@@ -90,7 +133,7 @@ std::unique_ptr<juce::AudioFormatReader> FormatRegistry::openReader (std::unique
 int FormatRegistry::getTypeForExtension (const juce::String& extension) const
 {
     for (size_t type = 0; type < typeExtensions.size(); ++type)
-        if (typeExtensions[type].contains (extension, true))
+        if (isOffered ((int) type) && typeExtensions[type].contains (extension, true))
             return (int) type;
 
     return InputType::unknown;
@@ -112,8 +155,17 @@ juce::StringArray FormatRegistry::getTypeNames() const
 {
     juce::StringArray names;
 
-    for (const auto& row : InputTypeTable::getRows())
-        names.add (row.name);
+    for (int type = 0; type < getNumTypes(); ++type)
+    {
+        if (! isOffered (type))
+            continue;
+
+        if (const juce::String name = InputTypeTable::getRows()[(size_t) type].name; name.isNotEmpty())
+            names.add (name);
+        else
+            for (const auto& extension : typeExtensions[(size_t) type])
+                names.add (extension.substring (1).toUpperCase());
+    }
 
     return names;
 }

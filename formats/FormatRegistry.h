@@ -1,36 +1,44 @@
 #pragma once
 
 #include "formats/InputTypeTable.h"
+#include "screening/DecoderFormat.h"
 
 #include <optional>
 
-/** The formats the application reads, one per row of InputTypeTable, and the
-    formats its outputs are written with, the MP3 encoder's when the encoder
-    exists. Filled by the constructor and read-only afterwards, so every thread
-    may read it. Free of any user interface and of the engine: the screening and
+/** The formats the application reads, one per row of InputTypeTable (the
+    decoding helper's rows only where the helper is installed), and the formats
+    its outputs are written with, the MP3 encoder's when the encoder exists.
+    Filled by the constructor and read-only afterwards, so every thread may read
+    it (the decoding helper's format keeps the lengths it counted under a lock
+    of its own). Free of any user interface and of the engine: the screening and
     the output side are handed the format objects they need from here.
 */
 class FormatRegistry
 {
 public:
-    /** The MP3 encoder is lameEncoder when it exists; tests point it elsewhere. */
-    explicit FormatRegistry (const juce::File& lameEncoder = findLameEncoder());
+    /** The MP3 encoder is lameEncoder and the decoding helper decoder, each when
+        it exists; tests point them elsewhere.
+    */
+    explicit FormatRegistry (const juce::File& lameEncoder = findLameEncoder(), const juce::File& decoder = findDecoder());
     ~FormatRegistry();
 
     //==============================================================================
     /** The number of input types; their codes run from 0 to one less. */
     int getNumTypes() const;
 
-    /** What the file table's Type column shows for a type code, "-" for an unknown one. */
-    juce::String getTypeName (int type) const;
+    /** What the file table's Type column shows for a file of the type: the type's
+        name, or the container's extension ("M4A") for the decoding helper's
+        types; "-" for an unknown type.
+    */
+    juce::String getTypeName (int type, const juce::File& file = {}) const;
 
     /** The format that reads a type code (see InputType), or nullptr. */
     juce::AudioFormat* getReadingFormat (int type) const;
 
     /** A screened reader for a file of the type, or nullptr when it cannot or must
-        not be read (InputScreen says why).
+        not be read, with refusal (when given) saying why in words.
     */
-    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, int type) const;
+    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, int type, juce::String* refusal = nullptr) const;
 
     /** The same for a stream holding a whole file of the type. */
     std::unique_ptr<juce::AudioFormatReader> openReader (std::unique_ptr<juce::InputStream> stream, int type) const;
@@ -52,14 +60,21 @@ public:
     */
     bool acceptsPath (const juce::File& path) const;
 
-    /** Every extension read, lower case with its dot, in the table's order. */
+    /** Every extension read here, lower case with its dot, in the table's order. */
     const juce::StringArray& getExtensions() const noexcept { return extensions; }
 
-    /** The names of the types read, in the table's order ("WAV", "AIFF", …). */
+    /** The names of the types read here, in the table's order ("WAV", "AIFF", …,
+        then the decoding helper's containers, "M4A", …).
+    */
     juce::StringArray getTypeNames() const;
 
-    /** Every MIME type of the types read, in the table's order. */
+    /** Every MIME type of the table's types, in its order, whether or not the
+        decoding helper is installed here: what the installed programs declare.
+    */
     juce::StringArray getMimeTypes() const;
+
+    /** Whether the decoding helper was found: its types are read only then. */
+    bool canDecode() const noexcept { return decoderFormat != nullptr; }
 
     //==============================================================================
     /** The format that writes an output choice (OutputChoice), or nullptr when it
@@ -81,8 +96,19 @@ public:
     /** The same search, from preferred along searchPath (folders separated by colons). */
     static juce::File findLameEncoder (const juce::File& preferred, const juce::String& searchPath);
 
+    /** Where the decoding helper's package installs it. */
+    static constexpr const char* installedDecoderPath = "/usr/libexec/qenconverter/qen-decoder";
+
+    /** The decoding helper: qen-decoder beside the running program (the build
+        tree) where it exists, else installedDecoderPath.
+    */
+    static juce::File findDecoder();
+
 private:
     std::optional<InputScreen::Reading> getReading (int type) const;
+
+    /** Whether files of the type are read here: not the helper's types without it. */
+    bool isOffered (int type) const;
 
     // Per type code: its reading format and its extensions.
     std::vector<std::unique_ptr<juce::AudioFormat>> readingFormats;
@@ -90,6 +116,7 @@ private:
     juce::StringArray extensions;
 
     std::unique_ptr<juce::AudioFormat> wavFormat, aiffFormat, oggFormat, flacFormat, lameFormat;
+    std::unique_ptr<DecoderFormat> decoderFormat;
 
     JUCE_DECLARE_NON_COPYABLE (FormatRegistry)
 };

@@ -13,6 +13,7 @@ struct InputType
         aiff,
         flac,
         mp3,
-        ogg
+        ogg,
+        decoded     // read through the decoding helper, whatever the container
     };
 };

@@ -11,7 +11,9 @@ struct InputTypeTable
 {
     struct Row
     {
-        /** What the file table's Type column shows. */
+        /** What the file table's Type column shows; empty for the container's
+            own extension ("M4A", "MKV"), where one type holds many containers.
+        */
         const char* name;
 
         /** The extensions, lower case with their dots, separated by spaces; the
@@ -22,12 +24,19 @@ struct InputTypeTable
         /** The MIME types of the desktop entry and the software centre's metadata. */
         const char* mimeTypes;
 
-        /** Makes the format object that reads the type. */
+        /** Makes the format object that reads the type; none where only the
+            decoding helper reads it.
+        */
         std::unique_ptr<juce::AudioFormat> (*makeFormat)();
 
         /** How the screening walks the container, and whether it holds plain PCM. */
         InputScreen::Walk walk;
         bool isPcmContainer;
+
+        /** Which files of the type the decoding helper reads instead (an Ogg file
+            holding Opus), or none.
+        */
+        InputScreen::Handover forDecoder;
     };
 
     static const std::vector<Row>& getRows();

@@ -74,5 +74,13 @@ namespace ContainerWalk
     namespace Aiff { Container screen (juce::InputStream& in); }
     namespace Flac { Container screen (juce::InputStream& in); }
     namespace Mp3  { Container screen (juce::InputStream& in); }
-    namespace Ogg  { Container screen (juce::InputStream& in); }
+    namespace Ogg
+    {
+        Container screen (juce::InputStream& in);
+
+        /** True when the first packet of the stream at the start holds the header of
+            Opus or FLAC: such a file is read by the decoding helper, not walked.
+        */
+        bool holdsOpusOrFlac (juce::InputStream& in);
+    }
 }

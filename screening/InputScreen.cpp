@@ -1,5 +1,6 @@
 #include "screening/InputScreen.h"
 #include "screening/ContainerWalk.h"
+#include "screening/DecoderFormat.h"
 #include "screening/ScreenedReader.h"
 #include "screening/SizePatchedStream.h"
 #include "screening/SplicedStream.h"
@@ -121,6 +122,28 @@ namespace
         return "Cannot read the file: " + text.substring (0, 1).toLowerCase() + text.substring (1);
     }
 
+    /** Whether the decoding helper reads the file. The stream is left where it was. */
+    bool isForDecoder (const InputScreen::Reading& reading, juce::InputStream& in)
+    {
+        if (reading.decoder == nullptr || reading.forDecoder == nullptr)
+            return false;
+
+        const auto start = in.getPosition();
+        const auto handedOver = reading.forDecoder (in);
+        in.setPosition (start);
+        return handedOver;
+    }
+
+    /** The helper's reader, bounded to the frames its header promises, as every reader is. */
+    std::unique_ptr<juce::AudioFormatReader> screenDecoded (std::unique_ptr<juce::AudioFormatReader> reader)
+    {
+        if (reader == nullptr)
+            return {};
+
+        const auto frames = reader->lengthInSamples;
+        return std::make_unique<ScreenedReader> (std::move (reader), frames);
+    }
+
     bool hasSoundProperties (const juce::AudioFormatReader& reader, bool isPcmContainer, const Container& container)
     {
         const auto isPcm = isPcmContainer && container.coding.kind == SoundCoding::framework;
@@ -131,7 +154,20 @@ namespace
     }
 }
 
-std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading& reading, const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading& reading, const juce::File& file,
+                                                                  juce::String* refusal)
+{
+    juce::String decoderRefusal;
+    auto reader = openFile (reading, file, decoderRefusal);
+
+    if (reader == nullptr && refusal != nullptr)
+        *refusal = decoderRefusal.isNotEmpty() ? decoderRefusal : describeRefusal (file);
+
+    return reader;
+}
+
+std::unique_ptr<juce::AudioFormatReader> InputScreen::openFile (const Reading& reading, const juce::File& file,
+                                                                juce::String& decoderRefusal)
 {
     const auto size = getRegularFileSize (file);
 
@@ -142,6 +178,10 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading&
 
     if (! stream->openedOk())
         return {};
+
+    // The helper is handed the file itself, open, rather than its bytes.
+    if (isForDecoder (reading, *stream))
+        return screenDecoded (reading.decoder->openFile (file, decoderRefusal));
 
     if (size <= 2 * bufferBytes)
         return openReader (reading, readWhole (*stream, size));
@@ -177,6 +217,12 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading&
     if (stream == nullptr)
         return {};
 
+    if (isForDecoder (reading, *stream))
+        return screenDecoded (std::unique_ptr<juce::AudioFormatReader> (reading.decoder->createReaderFor (stream.release(), true)));
+
+    if (reading.format == nullptr || reading.walk == nullptr)
+        return {};
+
     // A stream in memory is read in place; any other through a buffer.
     const auto isInMemory = dynamic_cast<juce::MemoryInputStream*> (stream.get()) != nullptr;
 
@@ -204,7 +250,7 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading&
         source = new SplicedStream (source, container.pieces);
 
     auto reader = container.coding.kind == SoundCoding::framework
-                    ? std::unique_ptr<juce::AudioFormatReader> (reading.format.createReaderFor (source, true))
+                    ? std::unique_ptr<juce::AudioFormatReader> (reading.format->createReaderFor (source, true))
                     : container.coding.createDecoder (source, container.frames);
 
     if (reader == nullptr || ! hasSoundProperties (*reader, reading.isPcmContainer, container))

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace ContainerWalk { struct Container; }
+class DecoderFormat;
 
 /** Opens readers for input files, and keeps from JUCE's readers what they would
     mishandle: files that are not regular files, and containers whose structure
@@ -20,18 +21,33 @@ public:
     /** The walk through one kind of container (ContainerWalk's). */
     using Walk = ContainerWalk::Container (*) (juce::InputStream&);
 
-    /** How files of one type are read: the format's reader, shown what the walk
-        of its container accepts; plain PCM containers are held to PCM depths.
+    /** Whether the decoding helper reads a file, told by its first bytes; the
+        stream is left where it was.
+    */
+    using Handover = bool (*) (juce::InputStream&);
+
+    /** Every file: for types only the decoding helper reads. */
+    static bool everyFile (juce::InputStream&) { return true; }
+
+    /** How files of one type are read: by the format's reader, shown what the
+        walk of its container accepts (plain PCM containers are held to PCM
+        depths), or, for the files forDecoder picks, by the decoding helper
+        where it is installed.
     */
     struct Reading
     {
-        juce::AudioFormat& format;
+        juce::AudioFormat* format;
         Walk walk;
         bool isPcmContainer;
+        DecoderFormat* decoder;
+        Handover forDecoder;
     };
 
-    /** A reader for the file, or nullptr when the file cannot or must not be read. */
-    static std::unique_ptr<juce::AudioFormatReader> openReader (const Reading& reading, const juce::File& file);
+    /** A reader for the file, or nullptr when the file cannot or must not be
+        read, with refusal (when given) saying why in words for the file list.
+    */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const Reading& reading, const juce::File& file,
+                                                                juce::String* refusal = nullptr);
 
     /** The same for a seekable stream holding a whole file; the stream is
         deleted when it is not readable, and otherwise by the reader.
@@ -48,4 +64,9 @@ public:
     static constexpr unsigned int maxChannels = 64;
     static constexpr double minSampleRate = 1000.0;
     static constexpr double maxSampleRate = 768000.0;
+
+private:
+    /** openReader's work; a refusal the decoding helper gave lands in decoderRefusal. */
+    static std::unique_ptr<juce::AudioFormatReader> openFile (const Reading& reading, const juce::File& file,
+                                                              juce::String& decoderRefusal);
 };

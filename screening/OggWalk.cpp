@@ -127,5 +127,23 @@ namespace ContainerWalk
             link.reset();
             return readable && channels > 0 ? accept (0, in.getTotalLength(), frames, margin) : Container();
         }
+
+        bool holdsOpusOrFlac (juce::InputStream& in)
+        {
+            // A page's fixed header, its segment table, then the first packet's start.
+            constexpr int pageHeaderBytes = 27;
+            uint8 page[pageHeaderBytes + 255 + 8];
+
+            if (in.read (page, pageHeaderBytes) != pageHeaderBytes || std::memcmp (page, "OggS", 4) != 0)
+                return false;
+
+            const auto segments = page[pageHeaderBytes - 1];
+            auto* packet = page + pageHeaderBytes + segments;
+
+            if (in.read (page + pageHeaderBytes, segments + 8) != segments + 8)
+                return false;
+
+            return std::memcmp (packet, "OpusHead", 8) == 0 || std::memcmp (packet, "\x7f" "FLAC", 5) == 0;
+        }
     }
 }

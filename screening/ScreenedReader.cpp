@@ -9,6 +9,7 @@ ScreenedReader::ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceR
     numChannels = source->numChannels;
     usesFloatingPointData = source->usesFloatingPointData;
     lengthInSamples = juce::jmax ((juce::int64) 0, framesInFile);
+    metadataValues = source->metadataValues;
 }
 
 bool ScreenedReader::readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,

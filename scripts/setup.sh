@@ -11,8 +11,8 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev zlib1g-dev
-    # the MP3 decoder
-    libmpg123-dev
+    # the MP3 decoder, and FFmpeg's libraries for the decoding helper
+    libmpg123-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
     # run time: the MP3 encoder and the native folder chooser
     lame zenity
     # tests: a virtual display, a window manager, X tools and independent decoders

@@ -366,3 +366,20 @@ TEST (FileTable, NoBroadcastReachesADestroyedTable)
     EXPECT_EQ (counter.count, 1) << "the broadcast went out";
     filesModel.removeChangeListener (&counter);
 }
+
+TEST_F (FileTableTest, DecodedFilesShowTheirContainerAndTheCodingInTheTooltip)
+{
+    auto memo = qentest::listedEntry (folder.getChildFile ("voice memo.M4A"), InputType::decoded, "3.3s", 32, 44100.0);
+    memo.coding = "AAC";
+    auto silent = qentest::listedEntry (folder.getChildFile ("film.mp4"), InputType::decoded, "-", 0, 0.0, FileEntry::unreadable);
+    silent.refusal = "No sound in this file";
+    filesModel.setEntries ({ memo, silent });
+    list.changeListenerCallback (nullptr);
+
+    EXPECT_EQ (list.model.getCellText (0, 2), "M4A");
+    EXPECT_EQ (list.model.getCellTooltip (0, 2), "M4A: AAC");
+    EXPECT_EQ (list.model.getCellText (1, 2), "MP4");
+
+    for (int column = 1; column <= 6; ++column)
+        EXPECT_EQ (list.model.getCellTooltip (1, column), "No sound in this file") << column;
+}

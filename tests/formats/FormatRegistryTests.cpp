@@ -84,7 +84,7 @@ TEST (FormatRegistry, AcceptedPaths)
 // the name shared-mime-info gives its extensions.
 TEST (FormatRegistry, MimeTypesOfEveryInputType)
 {
-    const char* usual[] = { "audio/x-wav", "audio/x-aiff", "audio/flac", "audio/mpeg", "audio/ogg" };
+    const char* usual[] = { "audio/x-wav", "audio/x-aiff", "audio/flac", "audio/mpeg", "audio/ogg", "audio/mp4" };
     const auto& rows = InputTypeTable::getRows();
     ASSERT_EQ (rows.size(), std::size (usual));
 

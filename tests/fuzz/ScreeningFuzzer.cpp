@@ -1,12 +1,43 @@
 #include "formats/FormatRegistry.h"
+#include "screening/DecodedStream.h"
+
+namespace
+{
+    constexpr juce::int64 mostFramesRead = 1 << 16;
+
+    /** The input as the decoding helper's output: its header, then its frames. */
+    void readAsDecoderOutput (const uint8_t* data, size_t size)
+    {
+        juce::MemoryInputStream in (data, size, false);
+        DecodedStream stream (in);
+
+        if (! stream.readHeader())
+            return;
+
+        int left[4096], right[4096];
+        int* channels[] = { left, right };
+
+        for (juce::int64 read = 0; read < juce::jmin ((juce::int64) stream.header.frames, mostFramesRead);)
+        {
+            const auto got = stream.readFrames (channels, 2, 0, (int) std::size (left));
+
+            if (got == 0)
+                break;
+
+            read += got;
+        }
+
+        stream.skipFrames (mostFramesRead);
+    }
+}
 
 // Screens the input as each input type, and reads what passes as the engine
 // does, from the start in blocks, trapping on any sample that is not finite or
-// is beyond full scale. The sanitizers catch the rest.
+// is beyond full scale; then reads it as the decoding helper's output (the
+// helper itself, on FFmpeg, is not started here). The sanitizers catch the rest.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    constexpr juce::int64 mostFramesRead = 1 << 16;
-    static const FormatRegistry registry (juce::File {});
+    static const FormatRegistry registry (juce::File {}, juce::File {});
     juce::AudioBuffer<float> buffer (2, 8192);
 
     for (int type = 0; type < registry.getNumTypes(); ++type)
@@ -27,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
     }
 
+    readAsDecoderOutput (data, size);
     return 0;
 }

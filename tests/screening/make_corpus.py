@@ -181,7 +181,7 @@ def truncate(source, name, keep):
 
 #==============================================================================
 shutil.rmtree(out, ignore_errors=True)
-for folder in ('wav', 'aiff', 'flac', 'mp3', 'ogg', 'coded', 'hostile'):
+for folder in ('wav', 'aiff', 'flac', 'mp3', 'ogg', 'coded', 'hostile', 'decoded'):
     os.makedirs(path(folder))
 
 # WAV: the common and the unusual layouts, all decoded bit for bit.
@@ -657,6 +657,26 @@ os.mkdir(path('hostile/folder.wav'))
 unreadable('hostile/folder.wav', WAV)
 os.mkfifo(path('hostile/fifo.wav'))
 unreadable('hostile/fifo.wav', WAV)
+
+# The containers the decoding helper reads, each whole and then truncated, garbled in its middle, and with
+# its first size field claiming nearly 4 GB. Not in the manifest: what a damaged file gives depends on FFmpeg's
+# concealment. The decoder tests read them all through the helper, which must leave the program alive.
+tone('decoded/source.wav', seconds=1.5, options=('-b', '16'))
+for name, options in (('aac.m4a', ('-c:a', 'aac')), ('alac.m4a', ('-c:a', 'alac')), ('opus.opus', ('-c:a', 'libopus')),
+                      ('opus.ogg', ('-c:a', 'libopus')), ('flac.ogg', ('-c:a', 'flac')), ('vorbis.webm', ('-c:a', 'libvorbis')),
+                      ('flac.mka', ('-c:a', 'flac')), ('wma.wma', ('-c:a', 'wmav2')), ('wavpack.wv', ('-c:a', 'wavpack')),
+                      ('alac.caf', ('-c:a', 'alac')), ('adts.aac', ('-c:a', 'aac')), ('ac3.ac3', ('-c:a', 'ac3')),
+                      ('aac.mp4', ('-c:a', 'aac')), ('aac.mov', ('-c:a', 'aac')), ('aac.3gp', ('-c:a', 'aac', '-ar', '16000')),
+                      ('opus.mkv', ('-c:a', 'libopus'))):
+    whole = 'decoded/valid_' + name
+    ffmpeg('decoded/source.wav', whole, *options)
+    data = read(whole)
+    truncate(whole, 'decoded/truncated_' + name, 0.5)
+    middle = len(data) // 2
+    write('decoded/garbled_' + name, data[:middle] + noise(4096) + data[middle + 4096:])
+    write('decoded/oversized_' + name, data[:4] + b'\xff\xff\xff\xf0' + data[8:] if name.endswith(('.m4a', '.mp4', '.mov', '.3gp', '.caf'))
+          else data[:4] + b'\x01\xff\xff\xff\xff\xff\xff\xff' + data[12:])
+os.remove(path('decoded/source.wav'))
 
 with open(path('manifest.json'), 'w') as f:
     json.dump(entries, f, indent=1)

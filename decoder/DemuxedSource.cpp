@@ -1,0 +1,219 @@
+#include "DemuxedSource.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C"
+{
+#include <libavutil/opt.h>
+}
+
+#include "StreamHeader.h"
+
+const char* const DemuxedSource::audioDecoders =
+    "aac,aac_latm,alac,opus,libopus,vorbis,flac,wmav1,wmav2,wmapro,wmalossless,wavpack,ac3,eac3,amrnb,amrwb,"
+    "mp3float,mp2float,"
+    "pcm_s8,pcm_u8,pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_s32be,"
+    "pcm_f32le,pcm_f32be,pcm_f64le,pcm_f64be,pcm_alaw,pcm_mulaw";
+
+namespace
+{
+    // FFmpeg's demuxers by their names: MP4/MOV/3GP, Matroska/WebM, Ogg, ASF (WMA),
+    // WavPack, CAF, AC-3, AMR and ADTS AAC.
+    constexpr const char* containers = "mov,matroska,ogg,asf,wv,caf,ac3,amr,aac";
+
+    constexpr int ioBufferBytes = 64 * 1024;
+    constexpr int64_t probeBytes = 2 * 1024 * 1024;
+
+    int readFromDescriptor (void* opaque, uint8_t* buffer, int size)
+    {
+        auto& file = *static_cast<DemuxedSource::Position*> (opaque);
+        ssize_t done;
+
+        while ((done = ::pread (file.descriptor, buffer, (size_t) size, file.offset)) < 0 && errno == EINTR) {}
+
+        if (done > 0)
+            file.offset += done;
+
+        return done > 0 ? (int) done : done == 0 ? AVERROR_EOF : AVERROR (errno);
+    }
+
+    int64_t seekDescriptor (void* opaque, int64_t offset, int whence)
+    {
+        auto& file = *static_cast<DemuxedSource::Position*> (opaque);
+        struct stat info;
+
+        if (::fstat (file.descriptor, &info) != 0)
+            return AVERROR (errno);
+
+        whence &= ~AVSEEK_FORCE;
+
+        if (whence == AVSEEK_SIZE)
+            return (int64_t) info.st_size;
+
+        const auto base = whence == SEEK_CUR ? file.offset : whence == SEEK_END ? (int64_t) info.st_size : 0;
+
+        if (whence < SEEK_SET || whence > SEEK_END || base + offset < 0)
+            return AVERROR (EINVAL);
+
+        return file.offset = base + offset;
+    }
+
+    // A container that names another file (a reference movie, an HLS list) gets nothing.
+    int refuseNestedOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+    {
+        return AVERROR (EPERM);
+    }
+}
+
+DemuxedSource::DemuxedSource (int descriptorToRead)
+    : file { descriptorToRead, 0 }
+{
+}
+
+DemuxedSource::~DemuxedSource()
+{
+    close();
+}
+
+void DemuxedSource::close()
+{
+    if (context == nullptr)
+        return;
+
+    auto* io = context->pb;
+    avformat_close_input (&context);
+
+    if (io != nullptr)
+        av_freep (&io->buffer);
+
+    avio_context_free (&io);
+    stream = nullptr;
+}
+
+int DemuxedSource::open()
+{
+    close();
+    readError = 0;
+
+    file.offset = 0;
+    auto* buffer = static_cast<unsigned char*> (av_malloc (ioBufferBytes));
+    auto* io = avio_alloc_context (buffer, ioBufferBytes, 0, &file, readFromDescriptor, nullptr, seekDescriptor);
+    context = avformat_alloc_context();
+
+    if (io == nullptr || context == nullptr)
+    {
+        problem = "out of memory";
+        return StreamHeader::unreadable;
+    }
+
+    context->pb = io;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context->io_open = refuseNestedOpen;
+    context->probesize = probeBytes;
+    context->format_probesize = (int) probeBytes;
+    context->max_analyze_duration = 5 * AV_TIME_BASE;
+
+    AVDictionary* options = nullptr;
+    av_dict_set (&options, "format_whitelist", containers, 0);
+    av_dict_set (&options, "codec_whitelist", audioDecoders, 0);
+    av_dict_set (&options, "protocol_whitelist", "", 0);
+    av_dict_set (&options, "enable_drefs", "0", 0);
+    av_dict_set (&options, "use_absolute_path", "0", 0);
+
+    const auto opened = avformat_open_input (&context, nullptr, nullptr, &options);
+    av_dict_free (&options);
+
+    if (opened < 0)
+    {
+        // avformat_open_input frees the context, not our I/O.
+        av_freep (&io->buffer);
+        avio_context_free (&io);
+        problem = "not a container this helper reads";
+        return StreamHeader::unreadable;
+    }
+
+    return findAudioStream();
+}
+
+int DemuxedSource::findAudioStream()
+{
+    for (unsigned int i = 0; i < context->nb_streams; ++i)
+    {
+        auto* candidate = context->streams[i];
+        const auto isFirstAudio = stream == nullptr && candidate->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        candidate->discard = isFirstAudio ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+        if (isFirstAudio)
+            stream = candidate;
+    }
+
+    if (stream == nullptr)
+    {
+        problem = "no sound in this file";
+        return StreamHeader::noSound;
+    }
+
+    // No avformat_find_stream_info: it would open a decoder for every stream;
+    // the audio decoder's first frame settles what the header lacks.
+    return 0;
+}
+
+bool DemuxedSource::readPacket (AVPacket* packet)
+{
+    while (readError == 0)
+    {
+        readError = av_read_frame (context, packet);
+
+        if (readError < 0)
+            return false;
+
+        if (packet->stream_index == stream->index)
+            return true;
+
+        av_packet_unref (packet);
+    }
+
+    return false;
+}
+
+std::string DemuxedSource::getContainerName() const
+{
+    const std::string names = context->iformat->name;
+    return names.substr (0, names.find (','));
+}
+
+int64_t DemuxedSource::getRecordedFrames (int rate) const
+{
+    // MP4's edit list (FFmpeg trims the priming it names, not the padding), the
+    // frame count of a WavPack header and the last granule position of an Ogg
+    // stream (which counts Opus's pre-skip) are exact.
+    const auto name = getContainerName();
+    const auto isExact = name == "mov" || name == "wv" || name == "ogg";
+
+    if (name == "mov")
+        if (const auto tagged = getTaggedFrames(); tagged > 0)
+            return tagged;
+
+    if (! isExact || stream->duration <= 0 || stream->time_base.num <= 0)
+        return -1;
+
+    const auto priming = name == "ogg" ? stream->codecpar->initial_padding : 0;
+    return av_rescale_q (stream->duration, stream->time_base, AVRational { 1, rate }) - priming;
+}
+
+int64_t DemuxedSource::getTaggedFrames() const
+{
+    // iTunes's gapless tag: " 00000000 PRIMING PADDING SAMPLES ...", in hex. FFmpeg
+    // trims the priming it names, but neither the padding nor the length.
+    const auto* tag = av_dict_get (context->metadata, "iTunSMPB", nullptr, 0);
+    unsigned int priming = 0, padding = 0;
+    unsigned long long samples = 0;
+
+    if (tag == nullptr || std::sscanf (tag->value, " %*x %x %x %llx", &priming, &padding, &samples) != 3)
+        return -1;
+
+    return samples <= (unsigned long long) INT64_MAX ? (int64_t) samples : -1;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+}
+
+/** The source on a file descriptor, demuxed by FFmpeg within our allow-lists:
+    only the audio and video containers named in DemuxedSource.cpp, only audio
+    decoders, no file or network opened beside the descriptor, and every stream
+    but the first audio one discarded before anything is decoded.
+*/
+class DemuxedSource
+{
+public:
+    explicit DemuxedSource (int descriptorToRead);
+    ~DemuxedSource();
+
+    /** Opens the container from the start of the file; 0, or the helper's exit
+        status (see StreamHeader) with problem saying why.
+    */
+    int open();
+
+    /** The next packet of the audio stream; false at the end or on an error. */
+    bool readPacket (AVPacket* packet);
+
+    /** True when reading stopped on an error rather than the end of the file. */
+    bool hasFailed() const { return readError != 0 && readError != AVERROR_EOF; }
+
+    AVStream* getStream() const { return stream; }
+    std::string getContainerName() const;
+
+    /** A duration the container records exactly, in frames at rate; -1 when none. */
+    int64_t getRecordedFrames (int rate) const;
+
+    /** The codecs the helper decodes, as FFmpeg names its decoders. */
+    static const char* const audioDecoders;
+
+    std::string problem;
+
+    /** Where each source reads the shared descriptor: by position, so that
+        two sources of one file never disturb each other.
+    */
+    struct Position
+    {
+        int descriptor;
+        int64_t offset;
+    };
+
+private:
+    /** The sound's length an iTunSMPB tag records, or -1. */
+    int64_t getTaggedFrames() const;
+
+    void close();
+    int findAudioStream();
+
+    Position file;
+    AVFormatContext* context = nullptr;
+    AVStream* stream = nullptr;
+    int readError = 0;
+};

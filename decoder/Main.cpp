@@ -1,0 +1,159 @@
+/*  qen-decoder: reads the sound of one audio or video file with FFmpeg's
+    libraries, for qenConverter's engine, which starts it per file.
+
+        qen-decoder probe|decode [FRAMES]   < SOURCE   > HEADER [PCM]
+
+    The source comes as an open descriptor on standard input and is only read
+    by position; the helper opens no path. It limits itself before it looks at
+    the source, writes the header (StreamHeader.h) and in decode mode the
+    samples on standard output, and its diagnostics, one short line each, on
+    standard error. Exit statuses are StreamHeader::Exit. FRAMES, a length the
+    engine counted in an earlier run on the same file, spares decoding the file
+    once more to count them where the container records no exact length.
+*/
+
+#include "AudioDecoder.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
+
+extern "C"
+{
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+}
+
+namespace
+{
+    constexpr rlim_t addressSpaceBytes = rlim_t (2) << 30;
+    constexpr rlim_t cpuSeconds = 30 * 60;
+    constexpr size_t largestAllocation = 256u << 20;
+    constexpr int diagnosticLines = 20;
+
+    /** Limits set before any input is seen: decoding a hostile file can then
+        neither take the machine's memory, nor spin for ever, nor write a file.
+    */
+    void limitResources()
+    {
+        const std::pair<int, rlim_t> limits[] = { { RLIMIT_AS, addressSpaceBytes }, { RLIMIT_CPU, cpuSeconds },
+                                                  { RLIMIT_FSIZE, 0 }, { RLIMIT_CORE, 0 } };
+
+        for (const auto& [resource, value] : limits)
+        {
+            const rlimit limit { value, value };
+            setrlimit (resource, &limit);
+        }
+
+        av_max_alloc (largestAllocation);
+    }
+
+    /** FFmpeg's messages, errors only and a bounded number of them. */
+    void logToStandardError (void* context, int level, const char* format, va_list arguments)
+    {
+        static int linesLeft = diagnosticLines;
+        static int printPrefix = 1;
+
+        if (level > AV_LOG_ERROR || linesLeft <= 0)
+            return;
+
+        char line[256];
+        av_log_format_line2 (context, level, format, arguments, line, sizeof (line), &printPrefix);
+
+        if (std::strchr (line, '\n') != nullptr)
+            --linesLeft;
+
+        std::fputs (line, stderr);
+    }
+
+    int fail (int status, const std::string& problem)
+    {
+        std::fprintf (stderr, "qen-decoder: %s\n", problem.c_str());
+        return status;
+    }
+
+    /** The frames a second pass over the source decodes to. Packet durations
+        are no substitute: Matroska's and ASF's are missing or rounded, CAF's
+        count the padding, and raw streams have none before they are parsed.
+    */
+    int64_t countFrames (int descriptor, std::string& problem)
+    {
+        DemuxedSource walk (descriptor);
+
+        if (const auto opened = walk.open(); opened != 0)
+        {
+            problem = walk.problem;
+            return -1;
+        }
+
+        AudioDecoder counter (walk);
+
+        if (counter.open() != 0)
+        {
+            problem = counter.problem;
+            return -1;
+        }
+
+        return counter.countFrames();
+    }
+
+    /** The length of the source's sound at the decoded rate: what the container
+        records where it is exact, else counted.
+    */
+    int64_t findLength (const DemuxedSource& source, int descriptor, int rate, int64_t countedBefore, std::string& problem)
+    {
+        const auto recorded = source.getRecordedFrames (rate);
+        return recorded >= 0 ? recorded : countedBefore >= 0 ? countedBefore : countFrames (descriptor, problem);
+    }
+
+    int run (bool decodes, int64_t countedBefore)
+    {
+        constexpr int input = STDIN_FILENO;
+        DemuxedSource source (input);
+
+        if (const auto opened = source.open(); opened != 0)
+            return fail (opened, source.problem);
+
+        AudioDecoder decoder (source);
+
+        if (const auto opened = decoder.open(); opened != 0)
+            return fail (opened, decoder.problem);
+
+        auto header = decoder.getHeader();
+        std::string problem;
+        header.frames = findLength (source, input, (int) header.sampleRate, countedBefore, problem);
+
+        if (header.frames < 0)
+            return fail (StreamHeader::unreadable, problem);
+
+        PcmOutput output (STDOUT_FILENO);
+        output.writeHeader (header, decoder.getCodecName(), source.getContainerName());
+
+        if (! decodes)
+            return output.flush() ? 0 : StreamHeader::damaged;
+
+        const auto decoded = decoder.decodeTo (output, header.frames);
+        return decoded == 0 ? 0 : fail (decoded, decoder.problem);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    limitResources();
+
+    // A reader that goes away ends the helper through a failed write, not a signal.
+    std::signal (SIGPIPE, SIG_IGN);
+    av_log_set_callback (logToStandardError);
+
+    const std::string mode = argc >= 2 ? argv[1] : "";
+    char* end = nullptr;
+    const auto countedBefore = argc == 3 ? std::strtoll (argv[2], &end, 10) : -1;
+
+    if ((mode != "probe" && mode != "decode") || argc > 3 || (argc == 3 && (end == argv[2] || *end != 0 || countedBefore < 0)))
+        return fail (StreamHeader::usage, "usage: qen-decoder probe|decode [FRAMES] < SOURCE");
+
+    return run (mode == "decode", countedBefore);
+}
