@@ -12,7 +12,9 @@ class FilesModel;
 
     Each output takes its final name only once it is complete (OutputFile); the
     engine records in the file list which entries were converted and why the
-    others failed. Converted entries leave the list when the batch ends or is
+    others failed. An output whose source cannot be read to its end (a file
+    that shrank, an I/O error, damaged lossless data) fails, with the time where
+    reading stopped. Converted entries leave the list when the batch ends or is
     cancelled; failed ones stay, with their reasons.
 */
 class Converter : public FormatRegistry,
@@ -88,6 +90,7 @@ private:
     int convertBlock();
     int openNextFile();
     int endBatch();
+    juce::String describeReadFailure() const;
     void finishOutput (bool everyBlockWritten);
     void abandonOutput();
     void stopWork();
