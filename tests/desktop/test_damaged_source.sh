@@ -17,7 +17,7 @@ sox -n -r 44100 -c 2 -b 16 "$in/good take.wav" synth 2 sine 440
 
 start_session
 drop "$in/damaged take.flac" "$in/good take.wav"
-wait_for "both files listed" '[ "$(table_rows)" -eq 2 ]'
+wait_for "both files listed" 'capture listed >/dev/null && [ "$(table_rows)" -eq 2 ]'
 click_convert
 choose_folder "$out"
 wait_for_batch damaged-converted
