@@ -8,17 +8,18 @@ MainComponent::MainComponent()
     juce::MemoryInputStream logoData (BinaryData::logo_png, (size_t) BinaryData::logo_pngSize, false);
     logo = juce::ImageFileFormat::loadFrom (logoData);
 
-    outputFormat.mp3Available = converter->lameFormat != nullptr;
+    filesModel.onSourcesRemoved = [this] (const juce::Array<juce::File>& sources) { converter.sourcesRemoved (sources); };
+    outputSelector.mp3Available = registry.canWriteMp3();
 
-    outputFormat.setVisible (true);
-    addChildComponent (outputFormat);
+    outputSelector.setVisible (true);
+    addChildComponent (outputSelector);
     goButton.setVisible (true);
     addChildComponent (goButton);
     addChildComponent (percentDone);
-    addChildComponent (filesList);
+    addChildComponent (fileTable);
 
     goButton.onClick = [this] { startConversion(); };
-    percentDone.getProgress = [this] { return filesModel->getReadingProgress(); };
+    percentDone.getProgress = [this] { return filesModel.getReadingProgress(); };
 
     addChildComponent (addFilesOverlay);
     addChildComponent (convertOverlay);
@@ -66,10 +67,10 @@ void MainComponent::resized()
     auto bar = area.removeFromTop (30);
     percentDone.setBounds (bar.removeFromLeft (30).reduced (3));
     goButton.setBounds (bar.removeFromRight (90).reduced (2));
-    outputFormat.setBounds (bar);
+    outputSelector.setBounds (bar);
 
     area.removeFromTop (3);
-    filesList.setBounds (area);
+    fileTable.setBounds (area);
 }
 
 //==============================================================================
@@ -84,13 +85,13 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 //==============================================================================
 bool MainComponent::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    addFilesOverlay.supported = FolderWalk::mayAddFiles (*converter, files, dragLookMilliseconds);
+    addFilesOverlay.supported = FolderWalk::mayAddFiles (registry, files, dragLookMilliseconds);
     return true;
 }
 
 void MainComponent::fileDragEnter (const juce::StringArray&, int, int)
 {
-    if (! converter->converting)
+    if (! converter.isConverting())
         addFilesOverlay.setVisible (true);
 }
 
@@ -103,34 +104,34 @@ void MainComponent::filesDropped (const juce::StringArray& files, int, int)
 {
     addFilesOverlay.setVisible (false);
 
-    if (addFilesOverlay.supported && ! converter->converting)
+    if (addFilesOverlay.supported && ! converter.isConverting())
         addPaths (files);
 }
 
 void MainComponent::openPaths (const juce::StringArray& paths)
 {
-    if (converter->converting)
+    if (converter.isConverting())
     {
         pathsAfterBatch.addArray (paths);
         startTimer (40);
         return;
     }
 
-    if (FolderWalk::mayAddFiles (*converter, paths, dragLookMilliseconds))
+    if (FolderWalk::mayAddFiles (registry, paths, dragLookMilliseconds))
         addPaths (paths);
 }
 
 void MainComponent::addPaths (const juce::StringArray& paths)
 {
-    filesList.setVisible (true);
-    filesModel->addFiles (paths);
+    fileTable.setVisible (true);
+    filesModel.addFiles (paths);
     percentDone.setVisible (true);
     percentDone.startTimer (40);
 }
 
 void MainComponent::timerCallback()
 {
-    if (converter->converting)
+    if (converter.isConverting())
         return;
 
     stopTimer();
@@ -159,7 +160,7 @@ void MainComponent::startConversion()
 
 void MainComponent::startBatch (const juce::File& folder)
 {
-    converter->startBatch (filesModel.get(), folder, outputFormat.selectedChoice);
+    converter.startBatch (filesModel, folder, outputSelector.selectedChoice);
 
     convertOverlay.setVisible (true);
     convertOverlay.startTimer (40);

@@ -4,8 +4,8 @@
 #include "controls/ConvertOverlay.h"
 #include "controls/GoButton.h"
 #include "controls/PercentDone.h"
-#include "conversion/OutputFormat.h"
-#include "files/FilesList.h"
+#include "controls/OutputSelector.h"
+#include "controls/FileTable.h"
 
 /** The window's content: the header, the control bar, the file table and the
     overlays. It takes dropped files and starts a batch when "Convert" is clicked,
@@ -32,16 +32,20 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
 
     //==============================================================================
+    // What the window converts with: declared first, so that every control that
+    // holds them goes first.
+    FormatRegistry registry;
+    FilesModel filesModel { registry };
+    Converter converter { registry, Converter::windowPacing };
+
     juce::Image logo;
-    OutputFormat outputFormat;
+    OutputSelector outputSelector;
     AddFiles addFilesOverlay;
-    FilesList filesList;
-    GoButton goButton;
+    FileTable fileTable { filesModel };
+    GoButton goButton { filesModel, converter };
     PercentDone percentDone;
-    ConvertOverlay convertOverlay;
+    ConvertOverlay convertOverlay { converter };
     qen::QENLaF appLookAndFeel;
-    juce::SharedResourcePointer<Converter> converter;
-    juce::SharedResourcePointer<FilesModel> filesModel;
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
 
     /** Starts converting the listed files into folder, and shows the conversion overlay. */

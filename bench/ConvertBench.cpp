@@ -183,12 +183,13 @@ namespace
     // from the start of the slice) and the thread's own 1 ms wait after a slice.
     struct TimedEngine : Converter
     {
+        explicit TimedEngine (const FormatRegistry& formats) : Converter (formats, windowPacing) {}
         ~TimedEngine() override { cancelBatch(); }
 
         int useTimeSlice() override
         {
             const auto start = juce::Time::getMillisecondCounterHiRes();
-            const auto pause = Converter::useTimeSlice();
+            const auto pause = runSlice();
             busyMilliseconds += juce::Time::getMillisecondCounterHiRes() - start;
             return pause;
         }
@@ -211,8 +212,8 @@ namespace
                            const juce::StringArray& paths)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        const juce::SharedResourcePointer<FilesModel> model;
-        auto& converter = model->converter.get();
+        const FormatRegistry registry;
+        FilesModel model (registry);
 
         std::vector<FileEntry> entries;
 
@@ -220,9 +221,10 @@ namespace
         {
             FileEntry entry;
             entry.file = juce::File (path);
-            entry.type = converter.getTypeForExtension (entry.file.getFileExtension());
+            entry.type = registry.getTypeOf (entry.file);
+            entry.state = FileEntry::read;
 
-            if (auto reader = InputScreen::openReader (converter, entry.file, entry.type))
+            if (auto reader = registry.openReader (entry.file, entry.type))
             {
                 entry.bitDepth = reader->bitsPerSample;
                 entry.sampleRate = reader->sampleRate;
@@ -231,16 +233,12 @@ namespace
             entries.push_back (entry);
         }
 
-        {
-            const juce::ScopedLock sl (model->lock);
-            model->files = entries;
-            model->nextToRead = (int) entries.size();
-        }
+        model.setEntries (entries);
 
-        TimedEngine timed;
-        timed.startBatch (model.get(), destination, choice);
+        TimedEngine timed (registry);
+        timed.startBatch (model, destination, choice);
 
-        while (timed.converting)
+        while (timed.isConverting())
             juce::Thread::sleep (5);
 
         const auto report = juce::String (timed.busyMilliseconds / 1000.0) + " " + juce::String (getCpuSeconds (RUSAGE_SELF));
@@ -483,7 +481,7 @@ int main (int argc, char** argv)
     bench.self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     bench.output = bench.work.getChildFile ("output");
     const auto chosen = juce::StringArray::fromTokens (argc > 3 ? argv[3] : "", ",", "");
-    const auto lame = juce::File (Converter::lameEncoderPath).exists();
+    const auto lame = FormatRegistry::findLameEncoder().existsAsFile();
     bench.work.createDirectory();
     generateMaterial (bench.work);
 

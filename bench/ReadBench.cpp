@@ -59,17 +59,18 @@ namespace
 
     double timeModel (const juce::StringArray& paths)
     {
-        juce::SharedResourcePointer<FilesModel> model;
-        ReadingFinished finished (*model);
-        model->addChangeListener (&finished);
+        const FormatRegistry registry;
+        FilesModel model (registry);
+        ReadingFinished finished (model);
+        model.addChangeListener (&finished);
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        model->addFiles (paths);
+        model.addFiles (paths);
 
         while (finished.finishedAt == 0.0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
-        model->removeChangeListener (&finished);
+        model.removeChangeListener (&finished);
         return (finished.finishedAt - start) / 1000.0;
     }
 

@@ -1,5 +1,6 @@
 #include "cli/InfoTable.h"
-#include "files/FilesList.h"
+#include "files/SizeText.h"
+#include "formats/FormatRegistry.h"
 #include "screening/InputScreen.h"
 
 namespace
@@ -7,22 +8,22 @@ namespace
     constexpr int numColumns = 5;
     using Row = std::array<juce::String, numColumns>;
 
-    Row getCells (const FileEntry& entry)
+    Row getCells (const FormatRegistry& registry, const FileEntry& entry)
     {
         if (entry.state != FileEntry::read)
-            return { FilesModel::getTypeString (entry.type), getFilesizeString (entry.file.getSize()), "-", "-", "-" };
+            return { registry.getTypeName (entry.type), getFilesizeString (entry.file.getSize()), "-", "-", "-" };
 
-        return { FilesModel::getTypeString (entry.type), getFilesizeString (entry.file.getSize()), entry.length,
+        return { registry.getTypeName (entry.type), getFilesizeString (entry.file.getSize()), entry.length,
                  juce::String (entry.bitDepth) + " bit", FilesModel::getSampleRateString (entry.sampleRate) };
     }
 }
 
-juce::String InfoTable::format (const std::vector<FileEntry>& entries)
+juce::String InfoTable::format (const FormatRegistry& registry, const std::vector<FileEntry>& entries)
 {
     std::vector<Row> rows { Row { "Type", "Size", "Length", "Depth", "Rate" } };
 
     for (const auto& entry : entries)
-        rows.push_back (getCells (entry));
+        rows.push_back (getCells (registry, entry));
 
     std::array<int, numColumns> widths {};
 

@@ -8,5 +8,5 @@
 */
 struct InfoTable
 {
-    static juce::String format (const std::vector<FileEntry>& entries);
+    static juce::String format (const FormatRegistry& registry, const std::vector<FileEntry>& entries);
 };

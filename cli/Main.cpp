@@ -34,7 +34,7 @@ namespace
             if (! file.exists())
                 printError (path + ": no such file or folder");
             else if (! registry.acceptsPath (file))
-                printError (path + ": not a file type this program reads (" + registry.allExtensions.joinIntoString (" ") + ")");
+                printError (path + ": not a file type this program reads (" + registry.getExtensions().joinIntoString (" ") + ")");
             else
                 return false;
 
@@ -45,9 +45,10 @@ namespace
     }
 
     /** The files the paths bring in, walked and read as the window lists them. */
-    std::vector<FileEntry> listFiles (const juce::StringArray& paths, const std::atomic<bool>& stopRequested)
+    std::vector<FileEntry> listFiles (const FormatRegistry& registry, const juce::StringArray& paths,
+                                      const std::atomic<bool>& stopRequested)
     {
-        FilesModel model;
+        FilesModel model { registry };
         model.addFiles (paths);
 
         // Polled: the list's broadcasts need a message loop this program has
@@ -55,12 +56,7 @@ namespace
         while (! model.isReadingFinished() && ! stopRequested)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-        std::vector<FileEntry> entries;
-
-        for (int i = 0; i < model.size(); ++i)
-            entries.push_back (model.getEntry (i));
-
-        return entries;
+        return model.getEntries();
     }
 
     juce::String listChoices (bool mp3Available)
@@ -81,7 +77,8 @@ namespace
         return text;
     }
 
-    int convert (const CommandLine& commandLine, const std::vector<FileEntry>& entries, const StopSignals& signals)
+    int convert (const FormatRegistry& registry, const CommandLine& commandLine, const std::vector<FileEntry>& entries,
+                 const StopSignals& signals)
     {
         const auto jobs = commandLine.jobs > 0 ? commandLine.jobs : (int) juce::jmax (1u, std::thread::hardware_concurrency());
         auto seconds = 0.0;
@@ -91,7 +88,7 @@ namespace
                 seconds += (double) entry.lengthInSamples / entry.sampleRate;
 
         ProgressLine progress (stderr, isatty (STDERR_FILENO) != 0, commandLine.quiet, (int) entries.size(), seconds);
-        ParallelConversion conversion (entries, { commandLine.choice, commandLine.outputFolder, jobs }, progress);
+        ParallelConversion conversion (registry, entries, { commandLine.choice, commandLine.outputFolder, jobs }, progress);
         const auto failed = conversion.run (signals.getStopRequest());
 
         if (signals.getStopRequest())
@@ -140,7 +137,7 @@ int main (int argc, char* argv[])
             return 0;
 
         case CommandLine::Action::choices:
-            std::printf ("%s", listChoices (registry.lameFormat != nullptr).toRawUTF8());
+            std::printf ("%s", listChoices (registry.canWriteMp3()).toRawUTF8());
             return 0;
 
         case CommandLine::Action::info:
@@ -148,7 +145,7 @@ int main (int argc, char* argv[])
             break;
     }
 
-    if (OutputTable::isMp3 (commandLine.choice) && registry.lameFormat == nullptr && commandLine.action == CommandLine::Action::convert)
+    if (OutputTable::isMp3 (commandLine.choice) && ! registry.canWriteMp3() && commandLine.action == CommandLine::Action::convert)
     {
         printError ("the MP3 outputs need the lame encoder, which is not installed");
         return exitUsage;
@@ -156,14 +153,14 @@ int main (int argc, char* argv[])
 
     auto paths = commandLine.paths;
     const auto unusable = removeUnusablePaths (registry, paths);
-    const auto entries = listFiles (paths, signals.getStopRequest());
+    const auto entries = listFiles (registry, paths, signals.getStopRequest());
 
     if (signals.getStopRequest())
         return 128 + signals.getSignal();
 
     if (commandLine.action == CommandLine::Action::info)
     {
-        std::printf ("%s", InfoTable::format (entries).toRawUTF8());
+        std::printf ("%s", InfoTable::format (registry, entries).toRawUTF8());
         const auto unreadable = std::any_of (entries.begin(), entries.end(), [] (auto& e) { return e.state != FileEntry::read; });
         return unusable > 0 || unreadable ? exitFailures : 0;
     }
@@ -178,6 +175,6 @@ int main (int argc, char* argv[])
         }
     }
 
-    const auto result = convert (commandLine, entries, signals);
+    const auto result = convert (registry, commandLine, entries, signals);
     return result == 0 && unusable > 0 ? exitFailures : result;
 }

@@ -1,4 +1,5 @@
 #include "cli/ParallelConversion.h"
+#include "cli/OneFileList.h"
 #include "screening/InputScreen.h"
 
 #include <thread>
@@ -7,15 +8,18 @@
 class ParallelConversion::Job
 {
 public:
+    explicit Job (const FormatRegistry& registry) : engine (registry, Converter::noPacing) {}
+
     Converter engine;
-    FilesModel model;
+    OneFileList list;
     std::atomic<double> rateOfCurrentFile { 0.0 };
     std::thread thread;
 };
 
-ParallelConversion::ParallelConversion (std::vector<FileEntry> entriesToConvert, const Settings& settingsToUse,
-                                        ProgressLine& progressLine)
-    : entries (std::move (entriesToConvert)), settings (settingsToUse), progress (progressLine)
+ParallelConversion::ParallelConversion (const FormatRegistry& registryToUse, std::vector<FileEntry> entriesToConvert,
+                                        const Settings& settingsToUse, ProgressLine& progressLine)
+    : registry (registryToUse),
+      entries (std::move (entriesToConvert)), settings (settingsToUse), progress (progressLine)
 {
 }
 
@@ -25,7 +29,7 @@ int ParallelConversion::run (const std::atomic<bool>& stopRequested)
 {
     // An engine more than there are files would only wait.
     for (int i = 0; i < juce::jlimit (1, juce::jmax (1, (int) entries.size()), settings.jobs); ++i)
-        jobs.push_back (std::make_unique<Job>());
+        jobs.push_back (std::make_unique<Job> (registry));
 
     jobsRunning = (int) jobs.size();
 
@@ -76,25 +80,21 @@ void ParallelConversion::convertEntry (Job& job, const FileEntry& entry, const s
         return;
     }
 
-    // The engine converts its list from the start: a list of this one file, read already.
-    auto listed = entry;
-    listed.folder = settings.outputFolder == juce::File() ? juce::String() : entry.folder;
-    job.model.setReadEntries ({ listed });
+    // The engine converts its list from the start: a list of this one file.
+    job.list.set ({ entry.file, entry.type, settings.outputFolder == juce::File() ? juce::String() : entry.folder });
     job.rateOfCurrentFile = entry.sampleRate;
-    job.engine.setUpBatch (job.model, getDestination (entry), settings.choice);
+    job.engine.setUpBatch (job.list, getDestination (entry), settings.choice);
 
-    // The pauses the engine asks for give a desktop its machine back; here the
-    // machine is the job's.
-    while (job.engine.useTimeSlice() >= 0)
+    while (job.engine.runSlice() >= 0)
         if (stopRequested)
             return;
 
     job.rateOfCurrentFile = 0.0;
 
-    if (job.model.isEmpty())
-        reportConverted (entry, job.engine.lastOutput, (double) job.engine.lengthInSamples / entry.sampleRate);
+    if (job.list.isConverted())
+        reportConverted (entry, job.engine.getLastOutput(), (double) job.engine.getFileLength() / entry.sampleRate);
     else
-        reportFailed (entry, job.model.getEntry (0).failure);
+        reportFailed (entry, job.list.getFailure());
 }
 
 juce::File ParallelConversion::getDestination (const FileEntry& entry) const
@@ -108,7 +108,7 @@ double ParallelConversion::getSecondsDone() const
 
     for (const auto& job : jobs)
         if (const auto rate = job->rateOfCurrentFile.load(); rate > 0.0)
-            seconds += (double) job->engine.position.load() / rate;
+            seconds += (double) job->engine.getFramesDone() / rate;
 
     return seconds;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "cli/ProgressLine.h"
-#include "files/FilesModel.h"
+#include "conversion/Converter.h"
+#include "files/FileEntry.h"
 
 #include <condition_variable>
 
@@ -23,7 +24,7 @@ public:
         int jobs = 1;
     };
 
-    ParallelConversion (std::vector<FileEntry> entriesToConvert, const Settings&, ProgressLine&);
+    ParallelConversion (const FormatRegistry&, std::vector<FileEntry> entriesToConvert, const Settings&, ProgressLine&);
     ~ParallelConversion();
 
     /** Converts every entry, unless stopRequested is raised; returns the number
@@ -42,6 +43,7 @@ private:
     void reportConverted (const FileEntry&, const juce::File& output, double seconds);
     void reportFailed (const FileEntry&, const juce::String& reason);
 
+    const FormatRegistry& registry;
     const std::vector<FileEntry> entries;
     const Settings settings;
     ProgressLine& progress;

@@ -1,24 +1,14 @@
 #include "controls/ConvertOverlay.h"
-#include "files/FilesModel.h"
 
-ConvertOverlay::ConvertOverlay()
+ConvertOverlay::ConvertOverlay (Converter& engine) : converter (engine)
 {
     percentDone.setVisible (true);
     addChildComponent (percentDone);
-    percentDone.getProgress = [this]
-    {
-        const auto length = converter->lengthInSamples.load (std::memory_order_relaxed);
-
-        // An empty file counts as done, so the ring never divides by zero.
-        if (length <= 0)
-            return 1.0f;
-
-        return (float) converter->position.load (std::memory_order_relaxed) / (float) length;
-    };
+    percentDone.getProgress = [this] { return converter.getFileProgress(); };
 
     cancelButton.setVisible (true);
     addChildComponent (cancelButton);
-    cancelButton.onClick = [this] { converter->cancelBatch(); };
+    cancelButton.onClick = [this] { converter.cancelBatch(); };
 }
 
 void ConvertOverlay::paint (juce::Graphics& g)
@@ -31,9 +21,8 @@ void ConvertOverlay::paint (juce::Graphics& g)
     g.setColour (qen::QENColours::darkGrey);
     g.fillRoundedRectangle (middle.withBottom ((float) cancelButton.getBottom() + 15.0f), 3.0f);
 
-    const auto count = converter->filesModel != nullptr ? converter->filesModel->size() : 0;
     g.setColour (juce::Colours::white);
-    g.drawText ("Converting " + juce::String (converter->fileIndex + 1) + " / " + juce::String (count),
+    g.drawText ("Converting " + juce::String (converter.getFileIndex() + 1) + " / " + juce::String (converter.getNumFiles()),
                 middle.reduced (10.0f), juce::Justification::centredTop, true);
 }
 
@@ -50,7 +39,7 @@ void ConvertOverlay::timerCallback()
     percentDone.startTimer (40);
     repaint();
 
-    if (! converter->converting)
+    if (! converter.isConverting())
     {
         stopTimer();
         setVisible (false);

@@ -11,7 +11,7 @@ class ConvertOverlay : public juce::Component,
                        public juce::Timer
 {
 public:
-    ConvertOverlay();
+    explicit ConvertOverlay (Converter& engine);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -19,8 +19,9 @@ public:
 
     PercentDone percentDone;
     CancelButton cancelButton;
-    juce::SharedResourcePointer<Converter> converter;
 
 private:
+    Converter& converter;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConvertOverlay)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ActionButton.h"
+#include "conversion/Converter.h"
 #include "files/FilesModel.h"
 
 /** The green "Convert" button of the control bar. It looks ready only while the
@@ -11,16 +12,17 @@ class GoButton : public ActionButton,
                  private juce::ChangeListener
 {
 public:
-    GoButton();
+    GoButton (FilesModel& list, const Converter& engine);
     ~GoButton() override;
-
-    juce::SharedResourcePointer<FilesModel> filesModel;
 
 protected:
     bool isReady() override;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    FilesModel& filesModel;
+    const Converter& converter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GoButton)
 };

@@ -1,16 +1,12 @@
 #include "conversion/Converter.h"
-#include "output/DestinationWriter.h"
 #include "output/ExactBlockWriter.h"
 #include "screening/InputScreen.h"
 #include "screening/ReportsReadFailure.h"
-#include "files/FilesModel.h"
 
 namespace
 {
-    // The pauses, in milliseconds, that give the machine back between slices.
-    constexpr int pauseAfterBlock = 5;
-    constexpr int pauseAfterOpening = 150;
-    constexpr int pauseWhileReading = 20;
+    // How often a batch looks again whether the list has been read.
+    constexpr int pollWhileReading = 20;
 
     /** A time in the source as "1:42", or "1:02:03" from an hour on. */
     juce::String formatTime (juce::int64 frames, double sampleRate)
@@ -22,10 +18,9 @@ namespace
     }
 }
 
-Converter::Converter (const juce::File& lameEncoder)
-    : FormatRegistry (lameEncoder)
+Converter::Converter (const FormatRegistry& registryToUse, Pacing pacingToUse)
+    : registry (registryToUse), pacing (pacingToUse)
 {
-    buffer.setSize (2, blockFrames);
 }
 
 Converter::~Converter()
@@ -36,20 +31,20 @@ Converter::~Converter()
 }
 
 //==============================================================================
-void Converter::setUpBatch (FilesModel& model, const juce::File& destination, int choice)
+void Converter::setUpBatch (ConversionList& listToConvert, const juce::File& destination, int choice)
 {
     jassert (! converting);
 
-    filesModel = &model;
+    list = &listToConvert;
     destinationFolder = destination;
     outputChoice = choice;
     fileIndex = -1;
-    destinations.startBatch();
-    model.clearFailures();
+    outputs.startBatch();
+    list->clearFailures();
     converting = true;
 }
 
-void Converter::startBatch (FilesModel& model, const juce::File& destination, int choice)
+void Converter::startBatch (ConversionList& listToConvert, const juce::File& destination, int choice)
 {
     // The last slice of the previous batch may not have been dropped by the
     // thread yet: adding the engine now would be undone by that drop, and the
@@ -57,7 +52,7 @@ void Converter::startBatch (FilesModel& model, const juce::File& destination, in
     if (leavingThread.exchange (false))
         convertThread.removeTimeSliceClient (this);
 
-    setUpBatch (model, destination, choice);
+    setUpBatch (listToConvert, destination, choice);
 
     if (! convertThread.isThreadRunning())
         convertThread.startThread();
@@ -69,8 +64,8 @@ void Converter::cancelBatch()
 {
     stopWork();
 
-    if (filesModel != nullptr)
-        filesModel->removeConverted();
+    if (list != nullptr)
+        list->removeConverted();
 }
 
 void Converter::stopWork()
@@ -91,21 +86,47 @@ void Converter::sourcesRemoved (const juce::Array<juce::File>& sources)
         abandonOutput();
 }
 
+float Converter::getFileProgress() const noexcept
+{
+    // The length is set after the position is reset: read in that order.
+    const auto length = lengthInSamples.load (std::memory_order_relaxed);
+    return getProgressOf (position.load (std::memory_order_relaxed), length);
+}
+
+float Converter::getProgressOf (juce::int64 done, juce::int64 length) noexcept
+{
+    // An empty file counts as done, so the ring never divides by zero.
+    if (length <= 0)
+        return 1.0f;
+
+    return (float) done / (float) length;
+}
+
+int Converter::getNumFiles() const
+{
+    return list != nullptr ? list->size() : 0;
+}
+
 //==============================================================================
 int Converter::useTimeSlice()
+{
+    return runSlice();
+}
+
+int Converter::runSlice()
 {
     if (position < lengthInSamples)
         return convertBlock();
 
-    if (! filesModel->isReadingFinished())
-        return pauseWhileReading;
+    if (! list->isReadingFinished())
+        return pollWhileReading;
 
     // An interrupted output completed just now: its entry leaves the list
     // before the list is converted from its start.
     if (fileIndex < 0)
-        filesModel->removeConverted();
+        list->removeConverted();
 
-    if (++fileIndex < filesModel->size())
+    if (++fileIndex < list->size())
         return openNextFile();
 
     return endBatch();
@@ -128,7 +149,7 @@ int Converter::convertBlock()
     {
         position = lengthInSamples.load();
         finishOutput (false);
-        return pauseAfterBlock;
+        return pacing.afterBlock;
     }
 
     position += numFrames;
@@ -136,7 +157,7 @@ int Converter::convertBlock()
     if (position == lengthInSamples)
         finishOutput (true);
 
-    return pauseAfterBlock;
+    return pacing.afterBlock;
 }
 
 int Converter::openNextFile()
@@ -144,22 +165,23 @@ int Converter::openNextFile()
     position = 0;
     lengthInSamples = 0;
 
-    const auto entry = filesModel->getEntry (fileIndex);
-    reader = InputScreen::openReader (*this, entry.file, entry.type);
+    const auto entry = list->getSource (fileIndex);
+    reader = registry.openReader (entry.file, entry.type);
 
     if (reader == nullptr)
     {
-        filesModel->markFailed (fileIndex, entry.file, InputScreen::describeRefusal (entry.file));
+        list->markFailed (fileIndex, entry.file, InputScreen::describeRefusal (entry.file));
         return 0;
     }
 
-    auto made = destinations.create (*this, outputChoice, entry.file, *reader, destinationFolder, entry.folder);
+    auto made = outputs.create (registry.getWritingFormat (outputChoice), outputChoice, entry.file, *reader,
+                                destinationFolder, entry.folder);
 
     // A file that cannot be written is skipped: the next slice opens the next one.
     if (made.writer == nullptr)
     {
         reader = nullptr;
-        filesModel->markFailed (fileIndex, entry.file, made.failure);
+        list->markFailed (fileIndex, entry.file, made.failure);
         return 0;
     }
 
@@ -172,7 +194,7 @@ int Converter::openNextFile()
     if (lengthInSamples == 0)
         finishOutput (true);
 
-    return pauseAfterOpening;
+    return pacing.afterOpening;
 }
 
 juce::String Converter::describeReadFailure() const
@@ -197,10 +219,10 @@ void Converter::finishOutput (bool everyBlockWritten)
     if (output->commit())
     {
         lastOutput = output->getFile();
-        filesModel->markConverted (outputIndex, outputSource);
+        list->markConverted (outputIndex, outputSource);
     }
     else
-        filesModel->markFailed (outputIndex, outputSource, output->getFailure());
+        list->markFailed (outputIndex, outputSource, output->getFailure());
 
     output = nullptr;
 }
@@ -221,11 +243,11 @@ void Converter::abandonOutput()
 int Converter::endBatch()
 {
     --fileIndex;
-    filesModel->removeConverted();
+    list->removeConverted();
 
     // The flag drops last, after the list has lost its converted entries (a drop
     // accepted from then on is kept with the failed ones) and after the last use
-    // of filesModel (from then on the message thread may start the next batch).
+    // of list (from then on the message thread may start the next batch).
     leavingThread = true;
     converting = false;
     return -1;

@@ -1,92 +1,100 @@
 #pragma once
 
-#include "conversion/FormatRegistry.h"
-#include "output/DestinationWriter.h"
-#include "qen_utility/include_qen_utility.h"
+#include "conversion/ConversionList.h"
+#include "formats/FormatRegistry.h"
+#include "output/OutputFactory.h"
 
-class FilesModel;
-
-/** The shared conversion engine: the registry of the audio formats the
-    application reads and writes, and the batch that converts the listed files
-    on its own thread.
+/** The conversion engine: the batch that converts the files of a list, one
+    after another, on its own thread, with the formats of the registry it is
+    given.
 
     Each output takes its final name only once it is complete (OutputFile); the
-    engine records in the file list which entries were converted and why the
-    others failed. An output whose source cannot be read to its end (a file
-    that shrank, an I/O error, damaged lossless data) fails, with the time where
+    engine records in the list which entries were converted and why the others
+    failed. An output whose source cannot be read to its end (a file that
+    shrank, an I/O error, damaged lossless data) fails, with the time where
     reading stopped. Converted entries leave the list when the batch ends or is
     cancelled; failed ones stay, with their reasons.
 */
-class Converter : public FormatRegistry,
-                  public juce::TimeSliceClient
+class Converter : private juce::TimeSliceClient
 {
 public:
-    /** Fills the registry; the MP3 encoder is looked for at lameEncoder, which
-        tests point elsewhere.
-    */
-    explicit Converter (const juce::File& lameEncoder = findLameEncoder());
+    /** The rests, in milliseconds, the engine's thread takes between its slices. */
+    struct Pacing
+    {
+        int afterBlock;
+        int afterOpening;
+    };
+
+    /** The window's engine gives the desktop its machine back between blocks and files. */
+    static constexpr Pacing windowPacing { 5, 150 };
+
+    /** The command line's and the tests' engines run on without rests. */
+    static constexpr Pacing noPacing { 0, 0 };
+
+    Converter (const FormatRegistry& registry, Pacing pacing);
     ~Converter() override;
 
-    /** Starts converting the listed entries of model into destination with the
-        output choice, on the engine's thread, which is started when needed. Only
-        while no batch runs; the flag is up from here until the batch ends or is
-        cancelled.
+    //==============================================================================
+    /** Starts converting the entries of list into destination with the output
+        choice, on the engine's thread, which is started when needed. Only while
+        no batch runs; isConverting() is true from here until the batch ends or
+        is cancelled.
     */
-    void startBatch (FilesModel& model, const juce::File& destination, int choice);
+    void startBatch (ConversionList& list, const juce::File& destination, int choice);
 
-    /** What startBatch does but for the thread: the batch is set up and the flag
-        raised, and the caller calls the time slices itself.
+    /** What startBatch does but for the thread: the batch is set up, and the
+        caller calls runSlice itself until it returns a negative number.
     */
-    void setUpBatch (FilesModel& model, const juce::File& destination, int choice);
+    void setUpBatch (ConversionList& list, const juce::File& destination, int choice);
 
-    /** Stops the batch after the block in progress and lowers the flag; the
-        converted entries leave the list. The interrupted output stays open under
-        its partial name, so that the next batch completes it first, into the
-        folder and output it was begun with.
+    /** One step of the batch: a block converted, a file opened, or the end. The
+        rest to take before the next step, in milliseconds; negative when the
+        batch has ended.
+    */
+    int runSlice();
+
+    /** Stops the batch after the block in progress; the converted entries leave
+        the list. The interrupted output stays open under its partial name, so
+        that the next batch completes it first, into the folder and output it
+        was begun with.
     */
     void cancelBatch();
 
-    /** Told by the file list of entries removed while no batch runs: an output
+    /** Told of entries removed from the list while no batch runs: an output
         interrupted by a cancel whose source is among them is not resumed, and is
         removed.
     */
     void sourcesRemoved (const juce::Array<juce::File>& sources);
 
-    int useTimeSlice() override;
-
     //==============================================================================
-    // The batch. Only the engine writes these: startBatch, on the message thread,
-    // writes outputChoice, destinationFolder and filesModel before it adds the
-    // engine to convertThread; from then on only the worker reads them. The atomics are shared with the message thread:
-    // the worker writes position and lengthInSamples, the progress display reads
-    // them. The file list is read and marked under the model's lock. output,
-    // writer and reader belong to the worker while a batch runs, and to the
-    // message thread once it has stopped the thread (a cancel, the end).
-    std::atomic<bool> converting { false };
-    int outputChoice = wav16;
-    juce::File destinationFolder;
-    std::unique_ptr<OutputFile> output;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    std::atomic<int> fileIndex { -1 };
-    std::atomic<juce::int64> position { 0 };
-    std::atomic<juce::int64> lengthInSamples { 0 };
-    juce::AudioBuffer<float> buffer;
-    juce::TimeSliceThread convertThread { "qenConvert convert files" };
-    FilesModel* filesModel = nullptr;
+    // Safe to ask from any thread while a batch runs.
 
-    /** The output completed last, under its final name; written by the worker. */
-    juce::File lastOutput;
+    bool isConverting() const noexcept { return converting; }
 
-    /** The frames of one block, the most converted per time slice. */
+    /** The share of the current file converted, 0 to 1 (1 for an empty file). */
+    float getFileProgress() const noexcept;
+
+    /** The share of a file of length frames that done frames are; 1 for an empty file. */
+    static float getProgressOf (juce::int64 done, juce::int64 length) noexcept;
+
+    /** The frames of the current file converted so far, and its length. */
+    juce::int64 getFramesDone() const noexcept { return position; }
+    juce::int64 getFileLength() const noexcept { return lengthInSamples; }
+
+    /** The index in the list of the file being converted; -1 before the first. */
+    int getFileIndex() const noexcept { return fileIndex; }
+
+    /** The number of entries of the batch's list; 0 before the first batch. */
+    int getNumFiles() const;
+
+    /** The output completed last, under its final name. Only once the batch has ended. */
+    juce::File getLastOutput() const { return lastOutput; }
+
+    /** The frames of one block, the most converted per slice. */
     static constexpr int blockFrames = 65536;
 
 private:
-    // Raised by the last slice of a batch before it lowers the flag: the thread
-    // drops the engine just after that slice returns, so a batch started in
-    // between must first wait for that drop.
-    std::atomic<bool> leavingThread { false };
-
+    int useTimeSlice() override;
     int convertBlock();
     int openNextFile();
     int endBatch();
@@ -95,7 +103,36 @@ private:
     void abandonOutput();
     void stopWork();
 
-    DestinationWriter destinations;
+    const FormatRegistry& registry;
+    const Pacing pacing;
+
+    // startBatch, on the message thread, writes outputChoice, destinationFolder
+    // and list before it adds the engine to convertThread; from then on only the
+    // worker reads them. The atomics are shared with the threads that show the
+    // progress: the worker writes them. The list is read and marked through its
+    // own lock. output, writer and reader belong to the worker while a batch
+    // runs, and to the message thread once it has stopped the thread (a cancel,
+    // the end).
+    std::atomic<bool> converting { false };
+    int outputChoice = wav16;
+    juce::File destinationFolder;
+    ConversionList* list = nullptr;
+    std::unique_ptr<OutputFile> output;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::atomic<int> fileIndex { -1 };
+    std::atomic<juce::int64> position { 0 };
+    std::atomic<juce::int64> lengthInSamples { 0 };
+    juce::AudioBuffer<float> buffer { 2, blockFrames };
+    juce::TimeSliceThread convertThread { "qenConvert convert files" };
+    juce::File lastOutput;
+
+    // Raised by the last slice of a batch before it lowers the flag: the thread
+    // drops the engine just after that slice returns, so a batch started in
+    // between must first wait for that drop.
+    std::atomic<bool> leavingThread { false };
+
+    OutputFactory outputs;
 
     // The source of output, and the index of its entry when it was opened.
     juce::File outputSource;

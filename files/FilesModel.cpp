@@ -1,5 +1,5 @@
 #include "files/FilesModel.h"
-#include "screening/InputScreen.h"
+#include "formats/FormatRegistry.h"
 
 #include <optional>
 
@@ -12,12 +12,17 @@ namespace
     }
 }
 
-FilesModel::FilesModel() = default;
+FilesModel::FilesModel (const FormatRegistry& registryToUse) : registry (registryToUse) {}
 
 FilesModel::~FilesModel()
 {
-    // The reading thread uses the engine's format objects: it stops while this
-    // model still holds the engine.
+    // The reading thread uses the registry's format objects and this model's
+    // members: it stops before they go.
+    stopReading();
+}
+
+void FilesModel::stopReading()
+{
     readThread.stopThread (2000);
 }
 
@@ -124,7 +129,7 @@ void FilesModel::sendProgressMessage()
 
 void FilesModel::walk (const FolderWalk::Work& work)
 {
-    const auto step = FolderWalk::look (*converter, work);
+    const auto step = FolderWalk::look (registry, work);
     const juce::ScopedLock sl (lock);
 
     // After "Clear all" the walk is given up.
@@ -165,11 +170,11 @@ void FilesModel::read (FileEntry entry)
 
 void FilesModel::readProperties (FileEntry& entry)
 {
-    entry.type = converter->getTypeOf (entry.file);
+    entry.type = registry.getTypeOf (entry.file);
     entry.state = FileEntry::unreadable;
     entry.length = "-";
 
-    const auto reader = InputScreen::openReader (*converter, entry.file, entry.type);
+    const auto reader = registry.openReader (entry.file, entry.type);
 
     if (reader == nullptr || ! hasUsableProperties (*reader))
         return;
@@ -184,28 +189,29 @@ void FilesModel::readProperties (FileEntry& entry)
 //==============================================================================
 void FilesModel::removeEntry (int index)
 {
-    juce::Array<juce::File> removed;
-
-    {
-        const juce::ScopedLock sl (lock);
-        removed = eraseEntries ([index] (size_t i, const FileEntry&) { return (int) i == index; });
-    }
-
-    converter->sourcesRemoved (removed);
-    sendChangeMessage();
+    removeWhere ([index] (size_t i, const FileEntry&) { return (int) i == index; }, false);
 }
 
 void FilesModel::clear()
+{
+    removeWhere ([] (size_t, const FileEntry&) { return true; }, true);
+}
+
+void FilesModel::removeWhere (std::function<bool (size_t index, const FileEntry&)> remove, bool stopWalk)
 {
     juce::Array<juce::File> removed;
 
     {
         const juce::ScopedLock sl (lock);
-        removed = eraseEntries ([] (size_t, const FileEntry&) { return true; });
-        folderWalk.clear();
+        removed = eraseEntries (remove);
+
+        if (stopWalk)
+            folderWalk.clear();
     }
 
-    converter->sourcesRemoved (removed);
+    if (onSourcesRemoved != nullptr)
+        onSourcesRemoved (removed);
+
     sendChangeMessage();
 }
 
@@ -298,12 +304,13 @@ void FilesModel::removeConverted()
     sendChangeMessage();
 }
 
-void FilesModel::setReadEntries (const std::vector<FileEntry>& entries)
+void FilesModel::setEntries (const std::vector<FileEntry>& entries)
 {
     {
         const juce::ScopedLock sl (lock);
         files = entries;
-        nextToRead = (int) files.size();
+        const auto firstWaiting = std::find_if (files.begin(), files.end(), [] (auto& e) { return e.state == FileEntry::waiting; });
+        nextToRead = (int) std::distance (files.begin(), firstWaiting);
     }
 
     sendChangeMessage();
@@ -313,7 +320,7 @@ void FilesModel::setReadEntries (const std::vector<FileEntry>& entries)
 juce::String FilesModel::getFileTypeStringAt (int index)
 {
     const auto entry = getEntry (index);
-    return entry.state == FileEntry::waiting ? juce::String() : getTypeString (entry.type);
+    return entry.state == FileEntry::waiting ? juce::String() : registry.getTypeName (entry.type);
 }
 
 juce::String FilesModel::getSampleRateStringAt (int index)
@@ -334,6 +341,18 @@ FileEntry FilesModel::getEntry (int index)
 {
     const juce::ScopedLock sl (lock);
     return juce::isPositiveAndBelow (index, files.size()) ? files[(size_t) index] : FileEntry {};
+}
+
+std::vector<FileEntry> FilesModel::getEntries()
+{
+    const juce::ScopedLock sl (lock);
+    return files;
+}
+
+ConversionList::Source FilesModel::getSource (int index)
+{
+    const auto entry = getEntry (index);
+    return { entry.file, entry.type, entry.folder };
 }
 
 int FilesModel::size()
@@ -369,19 +388,6 @@ bool FilesModel::isReadingFinished()
 }
 
 //==============================================================================
-juce::String FilesModel::getTypeString (int type)
-{
-    switch (type)
-    {
-        case InputType::wav:  return "WAV";
-        case InputType::aiff: return "AIFF";
-        case InputType::flac: return "FLAC";
-        case InputType::mp3:  return "MP3";
-        case InputType::ogg:  return "OGG";
-        default:              return "-";
-    }
-}
-
 juce::String FilesModel::getSampleRateString (double sampleRate)
 {
     auto text = juce::String (sampleRate / 1000.0, 1);

@@ -1,59 +1,28 @@
 #pragma once
 
-#include "conversion/Converter.h"
-#include "files/FolderWalk.h"
-#include "screening/InputType.h"
+#include "conversion/ConversionList.h"
+#include "files/FileEntry.h"
 
+#include <juce_events/juce_events.h>
 #include <unordered_set>
 
-/** One listed input file and the properties read from it. */
-struct FileEntry
-{
-    /** Waiting until the reading thread reaches the entry; then read, or unreadable
-        when no reader could be opened for it.
-    */
-    enum State { waiting, read, unreadable };
-
-    juce::File file;
-    int type = InputType::unknown;
-    juce::String length;
-    unsigned int bitDepth = 0;
-    double sampleRate = 0.0;
-    State state = waiting;
-
-    /** Why the last batch gave no output for the file; empty unless it failed. */
-    juce::String failure;
-
-    /** True once a batch has given the file its complete output; such entries
-        leave the list when the batch ends or is cancelled.
-    */
-    bool converted = false;
-
-    /** The folder the file came from, relative to the dropped folder's parent
-        ("Album/CD1"); empty for a file dropped as it is. Its output goes there,
-        under the destination, in every batch that tries it.
-    */
-    juce::String folder {};
-    FileIdentity identity {};
-
-    /** The length the reader found, in frames at sampleRate; 0 until read. */
-    juce::int64 lengthInSamples = 0;
-};
-
 /** The application's one list of input files. Dropped paths are walked into
-    entries, and the entries' properties read one by one, on a background thread.
-
-    files, nextToRead and the walk are shared by the message thread, the reading
-    thread and the conversion thread: every access holds lock. Entries below
-    nextToRead have been read (or found unreadable), entries from it on are
-    waiting. The reading thread never holds lock while it looks at the disk.
+    entries, and the entries' properties read one by one, on a background
+    thread; every method may be called from any thread.
 */
 class FilesModel : public juce::ChangeBroadcaster,
-                   public juce::TimeSliceClient
+                   public ConversionList,
+                   private juce::TimeSliceClient
 {
 public:
-    FilesModel();
+    /** The types and formats of the files are the registry's. */
+    explicit FilesModel (const FormatRegistry& registry);
     ~FilesModel() override;
+
+    /** Told, on the thread that removed them, of entries removed by removeEntry
+        or clear: the engine drops an output interrupted for one of them.
+    */
+    std::function<void (const juce::Array<juce::File>& sources)> onSourcesRemoved;
 
     /** Queues the paths to be walked on the reading thread, which lists the
         files with an accepted extension, and the accepted files inside folders,
@@ -61,43 +30,33 @@ public:
     */
     void addFiles (const juce::StringArray& paths);
 
-    /** Walks the queued paths, then reads the properties of the entries from
-        nextToRead on, for a few milliseconds; leaves the thread when nothing is
-        left to do.
-    */
-    int useTimeSlice() override;
-
-    /** Removes one entry; nextToRead moves down with a removal below it, so it
-        keeps pointing at the same waiting entry. A file whose output was
-        interrupted by a cancel is then not resumed: that output is removed.
+    /** Removes one entry; the reading goes on with the same waiting entry. A
+        file whose output was interrupted by a cancel is then not resumed: that
+        output is removed.
     */
     void removeEntry (int index);
 
-    /** Empties the list and sets nextToRead to 0; an interrupted output is removed. */
+    /** Empties the list and gives up the walk; an interrupted output is removed. */
     void clear();
 
-    /** Replaces the list with entries whose properties have been read already. */
-    void setReadEntries (const std::vector<FileEntry>& entries);
+    /** Replaces the list with entries listed already: those read (or unreadable)
+        first, then any still waiting, which the next addFiles has read.
+    */
+    void setEntries (const std::vector<FileEntry>& entries);
 
     //==============================================================================
-    // The outcomes of a batch, recorded by the engine. An entry is found by the
-    // index the engine opened it at, or by its file where the list has changed
-    // since (a removal while a batch was cancelled).
+    // The list as the engine converts it; outcomes are recorded on the entries.
+    int size() override;
+    Source getSource (int index) override;
+    bool isReadingFinished() override;
+    void markConverted (int index, const juce::File& source) override;
+    void markFailed (int index, const juce::File& source, const juce::String& reason) override;
+    void clearFailures() override;
+    void removeConverted() override;
 
-    /** Marks the entry of source as converted: its output is complete. */
-    void markConverted (int index, const juce::File& source);
-
-    /** Marks the entry of source as failed, for the reason given. */
-    void markFailed (int index, const juce::File& source, const juce::String& reason);
-
-    /** Forgets the failures of a previous batch: the next one tries those files again. */
-    void clearFailures();
-
-    /** Removes the converted entries. */
-    void removeConverted();
-
-    /** "WAV", "AIFF", "FLAC", "MP3" or "OGG", "-" for an unknown type; empty while
-        the entry waits or when the index is out of range.
+    //==============================================================================
+    /** The registry's name of the entry's type ("WAV", "FLAC", …), "-" for an
+        unknown type; empty while the entry waits or when the index is out of range.
     */
     juce::String getFileTypeStringAt (int index);
 
@@ -106,11 +65,12 @@ public:
     */
     juce::String getSampleRateStringAt (int index);
 
-    /** A copy of entry index, taken under the lock; an empty entry when out of range. */
+    /** A copy of entry index; an empty entry when out of range. */
     FileEntry getEntry (int index);
 
-    /** The number of listed files, taken under the lock. */
-    int size();
+    /** A copy of the whole list, taken at one moment. */
+    std::vector<FileEntry> getEntries();
+
     bool isEmpty();
 
     /** The share of listed files whose properties have been read; 1 when empty,
@@ -118,24 +78,29 @@ public:
     */
     float getReadingProgress();
 
-    /** True when nothing is left to walk and no listed entry is waiting to be read. */
-    bool isReadingFinished();
-
     /** True when every path added has been walked into entries. */
     bool isWalkFinished();
 
+    /** Whether the reading thread still has the list to walk or read; false
+        once it has let go of it.
+    */
+    bool isReading() { return readThread.getNumClients() > 0; }
+
     //==============================================================================
-    static juce::String getTypeString (int type);
     static juce::String getSampleRateString (double sampleRate);
     static juce::String getLengthString (juce::int64 lengthInSamples, double sampleRate);
 
-    //==============================================================================
-    juce::CriticalSection lock;
-    std::vector<FileEntry> files;
-    int nextToRead = 0;
+protected:
+    /** Walks the queued paths, then reads the properties of the entries from
+        nextToRead on, for a few milliseconds; leaves the thread when nothing is
+        left to do.
+    */
+    int useTimeSlice() override;
 
-    juce::TimeSliceThread readThread { "qenConvert read files" };
-    juce::SharedResourcePointer<Converter> converter;
+    /** Stops the reading thread: a subclass that takes part in its steps stops
+        it before it goes itself.
+    */
+    void stopReading();
 
 private:
     /** The entry of source, at index or elsewhere; nullptr when it is no longer listed. Under lock. */
@@ -159,6 +124,19 @@ private:
     void readProperties (FileEntry& entry);
     void append (const FolderWalk::Found& found);
 
+    /** Erases the entries, and tells onSourcesRemoved of them. */
+    void removeWhere (std::function<bool (size_t index, const FileEntry&)> remove, bool stopWalk);
+
+    const FormatRegistry& registry;
+
+    // files, nextToRead and the walk are shared by the message thread, the reading
+    // thread and the conversion thread: every access holds lock. Entries below
+    // nextToRead have been read (or found unreadable), entries from it on are
+    // waiting. The reading thread never holds lock while it looks at the disk.
+    juce::CriticalSection lock;
+    std::vector<FileEntry> files;
+    int nextToRead = 0;
+
     // Guarded by lock, like files: the paths queued, and what is listed, by path
     // and by real file, so that neither is listed twice.
     FolderWalk folderWalk;
@@ -171,6 +149,8 @@ private:
 
     // When the reading thread last sent a change message after a step; only it uses this.
     double lastProgressMessage = 0.0;
+
+    juce::TimeSliceThread readThread { "qenConvert read files" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilesModel)
 };

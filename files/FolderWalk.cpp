@@ -1,5 +1,5 @@
 #include "files/FolderWalk.h"
-#include "screening/InputType.h"
+#include "formats/InputType.h"
 
 #include <dirent.h>
 #include <fcntl.h>

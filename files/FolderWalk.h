@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/FormatRegistry.h"
+#include "formats/FormatRegistry.h"
 
 #include <deque>
 #include <set>

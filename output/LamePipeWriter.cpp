@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,13 +191,35 @@ bool LamePipeWriter::writeToEncoder (const char* data, size_t numBytes)
 //==============================================================================
 void LamePipeWriter::finishEncoding()
 {
-    // lame reads its input to the end before it exits: one that has gone
-    // already, whatever its status, did not encode all of it.
-    const auto leftEarly = hasExited();
+    // lame reads its input to the end before it exits: one that has gone while
+    // some of it still waits in the pipe, whatever its status, did not encode
+    // all of it. The pipe can hold a short file whole, so that is looked at
+    // before the pipe is closed.
+    const auto leftEarly = leftInputUnread();
     endEncoder();
 
     if (leftEarly)
         fail (stoppedEarly);
+}
+
+bool LamePipeWriter::leftInputUnread() const
+{
+    for (auto waited = 0; waited < stallMilliseconds; waited += pollMilliseconds)
+    {
+        int unread = 0;
+
+        if (::ioctl (input, FIONREAD, &unread) != 0 || unread == 0)
+            return false;
+
+        if (hasExited())
+            return true;
+
+        pollfd exited { processHandle, POLLIN, 0 };
+        ::poll (&exited, processHandle >= 0 ? 1 : 0, pollMilliseconds);
+    }
+
+    // Stalled: endEncoder says so.
+    return false;
 }
 
 void LamePipeWriter::endEncoder()

@@ -38,6 +38,7 @@ public:
 
     /** How long the encoder may take nothing and not exit before it is taken as hung. */
     static constexpr int stallMilliseconds = 20000;
+    static constexpr int pollMilliseconds = 5;
 
 private:
     void start (const juce::StringArray& arguments, int outputHandle);
@@ -45,6 +46,11 @@ private:
     void finishEncoding();
     void endEncoder();
     bool hasExited() const;
+
+    /** Waits while the encoder reads what the pipe holds; true when it has
+        ended with some of its input unread.
+    */
+    bool leftInputUnread() const;
     bool waitForExit (int timeoutMilliseconds);
     void stopEncoder();
     void closeInput();

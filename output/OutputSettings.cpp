@@ -3,20 +3,6 @@
 
 namespace
 {
-    juce::AudioFormat* getWritingFormat (const FormatRegistry& registry, OutputTable::Writer writer)
-    {
-        switch (writer)
-        {
-            case OutputTable::Writer::wav:  return registry.wavFormat.get();
-            case OutputTable::Writer::aiff: return registry.aiffFormat.get();
-            case OutputTable::Writer::mp3:  return registry.lameFormat.get();
-            case OutputTable::Writer::ogg:  return registry.oggFormat.get();
-            case OutputTable::Writer::flac: return registry.flacFormat.get();
-        }
-
-        return nullptr;
-    }
-
     juce::String getWriterName (OutputTable::Writer writer)
     {
         const char* const names[] = { "WAV", "AIFF", "MP3", "Ogg Vorbis", "FLAC" };
@@ -24,13 +10,13 @@ namespace
     }
 }
 
-OutputSettings OutputSettings::forChoice (const FormatRegistry& registry, int choice, int sourceBits)
+OutputSettings OutputSettings::forChoice (juce::AudioFormat* format, int choice, int sourceBits)
 {
     const auto* row = OutputTable::find (choice);
 
     if (row == nullptr)
         return {};
 
-    return { getWritingFormat (registry, row->writer), getWriterName (row->writer), row->extension, row->getBitsFor (sourceBits),
+    return { format, getWriterName (row->writer), row->extension, row->getBitsFor (sourceBits),
              row->qualityOptionIndex };
 }

@@ -1,6 +1,5 @@
 #include "screening/InputScreen.h"
 #include "screening/ContainerWalk.h"
-#include "screening/InputType.h"
 #include "screening/ReadCheckedStream.h"
 #include "screening/ScreenedReader.h"
 #include "screening/SizePatchedStream.h"
@@ -123,22 +122,9 @@ namespace
         return "Cannot read the file: " + text.substring (0, 1).toLowerCase() + text.substring (1);
     }
 
-    Container screenContainer (juce::InputStream& in, int type)
+    bool hasSoundProperties (const juce::AudioFormatReader& reader, bool isPcmContainer, const Container& container)
     {
-        switch (type)
-        {
-            case InputType::wav:  return Wav::screen (in);
-            case InputType::aiff: return Aiff::screen (in);
-            case InputType::flac: return Flac::screen (in);
-            case InputType::mp3:  return Mp3::screen (in);
-            case InputType::ogg:  return Ogg::screen (in);
-            default:              return {};
-        }
-    }
-
-    bool hasSoundProperties (const juce::AudioFormatReader& reader, int type, const Container& container)
-    {
-        const auto isPcm = InputType::isPcmContainer (type) && container.coding.kind == SoundCoding::framework;
+        const auto isPcm = isPcmContainer && container.coding.kind == SoundCoding::framework;
 
         return reader.numChannels >= 1 && reader.numChannels <= InputScreen::maxChannels
             && reader.sampleRate >= InputScreen::minSampleRate && reader.sampleRate <= InputScreen::maxSampleRate
@@ -146,7 +132,7 @@ namespace
     }
 }
 
-std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRegistry& registry, const juce::File& file, int type)
+std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading& reading, const juce::File& file)
 {
     const auto size = getRegularFileSize (file);
 
@@ -159,9 +145,9 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
         return {};
 
     if (size <= 2 * bufferBytes)
-        return openReader (registry, readWhole (*stream, size), type);
+        return openReader (reading, readWhole (*stream, size));
 
-    return openReader (registry, std::move (stream), type);
+    return openReader (reading, std::move (stream));
 }
 
 juce::String InputScreen::describeRefusal (const juce::File& file)
@@ -187,11 +173,9 @@ juce::String InputScreen::describeRefusal (const juce::File& file)
     return "Not a readable audio file";
 }
 
-std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRegistry& registry, std::unique_ptr<juce::InputStream> stream, int type)
+std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading& reading, std::unique_ptr<juce::InputStream> stream)
 {
-    auto* format = registry.getReadingFormat (type);
-
-    if (format == nullptr || stream == nullptr)
+    if (stream == nullptr)
         return {};
 
     // A stream in memory is read in place; any other through a buffer.
@@ -200,10 +184,10 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
     const auto container = [&]
     {
         if (isInMemory)
-            return screenContainer (*stream, type);
+            return reading.walk (*stream);
 
         juce::BufferedInputStream buffered (*stream, bufferBytes);
-        return screenContainer (buffered, type);
+        return reading.walk (buffered);
     }();
 
     if (! container.readable)
@@ -228,10 +212,10 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const FormatRe
         source = new SplicedStream (source, container.pieces);
 
     auto reader = container.coding.kind == SoundCoding::framework
-                    ? std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (source, true))
+                    ? std::unique_ptr<juce::AudioFormatReader> (reading.format.createReaderFor (source, true))
                     : container.coding.createDecoder (source, container.frames);
 
-    if (reader == nullptr || ! hasSoundProperties (*reader, type, container))
+    if (reader == nullptr || ! hasSoundProperties (*reader, reading.isPcmContainer, container))
         return {};
 
     // A reader misled by a header that claims far less than the file holds (JUCE's

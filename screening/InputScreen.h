@@ -1,6 +1,8 @@
 #pragma once
 
-#include "conversion/FormatRegistry.h"
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace ContainerWalk { struct Container; }
 
 /** Opens readers for input files, and keeps from JUCE's readers what they would
     mishandle: files that are not regular files, and containers whose structure
@@ -16,15 +18,26 @@
 class InputScreen
 {
 public:
-    /** A reader for the file with the registry's format for the type code, or
-        nullptr when the file cannot or must not be read.
+    /** The walk through one kind of container (ContainerWalk's). */
+    using Walk = ContainerWalk::Container (*) (juce::InputStream&);
+
+    /** How files of one type are read: the format's reader, shown what the walk
+        of its container accepts; plain PCM containers are held to PCM depths.
     */
-    static std::unique_ptr<juce::AudioFormatReader> openReader (const FormatRegistry& registry, const juce::File& file, int type);
+    struct Reading
+    {
+        juce::AudioFormat& format;
+        Walk walk;
+        bool isPcmContainer;
+    };
+
+    /** A reader for the file, or nullptr when the file cannot or must not be read. */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const Reading& reading, const juce::File& file);
 
     /** The same for a seekable stream holding a whole file; the stream is
         deleted when it is not readable, and otherwise by the reader.
     */
-    static std::unique_ptr<juce::AudioFormatReader> openReader (const FormatRegistry& registry, std::unique_ptr<juce::InputStream> stream, int type);
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const Reading& reading, std::unique_ptr<juce::InputStream> stream);
 
     /** Why openReader gave no reader for the file, in words for the file list:
         the file is missing, is no regular file or cannot be opened, or else it

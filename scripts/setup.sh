@@ -38,7 +38,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The application looks for the MP3 encoder only at this path.
-if [ ! -e /usr/local/bin/lame ] && [ -x /usr/bin/lame ]; then
-    "${sudo_cmd[@]}" ln -s /usr/bin/lame /usr/local/bin/lame
+# The application finds Debian's encoder on the PATH, as a user's machine has
+# it; earlier versions of this script linked it into /usr/local/bin, which is
+# looked at first. That link, and only a link to Debian's encoder, goes.
+if [ -L /usr/local/bin/lame ] && [ "$(readlink /usr/local/bin/lame)" = /usr/bin/lame ]; then
+    "${sudo_cmd[@]}" rm /usr/local/bin/lame
 fi

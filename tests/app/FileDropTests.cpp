@@ -12,7 +12,7 @@ namespace
     protected:
         ~FileDropTest() override
         {
-            main->converter->cancelBatch();
+            main->converter.cancelBatch();
             main = nullptr;
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         }
@@ -33,15 +33,15 @@ namespace
         {
             juce::StringArray paths;
 
-            for (int i = 0; i < main->filesModel->size(); ++i)
-                paths.add (main->filesModel->getEntry (i).file.getFullPathName());
+            for (int i = 0; i < main->filesModel.size(); ++i)
+                paths.add (main->filesModel.getEntry (i).file.getFullPathName());
 
             return paths;
         }
 
         bool waitUntilRead()
         {
-            return qentest::pumpUntil ([this] { return main->filesModel->isReadingFinished(); }, 10000);
+            return qentest::pumpUntil ([this] { return main->filesModel.isReadingFinished(); }, 10000);
         }
 
         qentest::TemporaryFolder folder;
@@ -109,11 +109,11 @@ TEST_F (FileDropTest, TheDragShowsAddFilesExactlyWhenTheDropAddsSomething)
         main->filesDropped (paths, 100, 300);
 
         if (c.listed == 0)
-            main->filesModel->addFiles (paths);
+            main->filesModel.addFiles (paths);
 
         ASSERT_TRUE (waitUntilRead()) << paths.joinIntoString (" ");
-        EXPECT_EQ (main->filesModel->size(), c.listed) << paths.joinIntoString (" ");
-        main->filesModel->clear();
+        EXPECT_EQ (main->filesModel.size(), c.listed) << paths.joinIntoString (" ");
+        main->filesModel.clear();
     }
 }
 
@@ -140,7 +140,7 @@ TEST_F (FileDropTest, TheDragStaysInstantOverAHugeFolder)
 
     // Given the time, the whole look finds nothing, and takes that much longer.
     const auto wholeStart = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE (FolderWalk::mayAddFiles (*main->converter, paths, 60000.0));
+    EXPECT_FALSE (FolderWalk::mayAddFiles (main->registry, paths, 60000.0));
     std::cout << "the whole look took " << juce::Time::getMillisecondCounterHiRes() - wholeStart << " ms" << std::endl;
 }
 
@@ -153,7 +153,7 @@ TEST_F (FileDropTest, OverlayShowsDuringADragAndGoesOnExit)
 
         main->fileDragExit (paths);
         EXPECT_FALSE (main->addFilesOverlay.isVisible());
-        EXPECT_FALSE (main->filesList.isVisible());
+        EXPECT_FALSE (main->fileTable.isVisible());
         EXPECT_FALSE (main->percentDone.isVisible());
     }
 }
@@ -163,7 +163,7 @@ TEST_F (FileDropTest, SupportedDropShowsTableAndReadingRing)
     drop ({ "/nowhere/a.wav" });
 
     EXPECT_FALSE (main->addFilesOverlay.isVisible());
-    EXPECT_TRUE (main->filesList.isVisible());
+    EXPECT_TRUE (main->fileTable.isVisible());
     EXPECT_TRUE (main->percentDone.isVisible());
     EXPECT_TRUE (main->percentDone.isTimerRunning());
     EXPECT_EQ (main->percentDone.getTimerInterval(), 40);
@@ -174,28 +174,28 @@ TEST_F (FileDropTest, UnsupportedDropChangesNothing)
     drop ({ "/nowhere/a.txt", "/nowhere/b.wav.bak" });
 
     EXPECT_FALSE (main->addFilesOverlay.isVisible());
-    EXPECT_FALSE (main->filesList.isVisible());
+    EXPECT_FALSE (main->fileTable.isVisible());
     EXPECT_FALSE (main->percentDone.isVisible());
-    EXPECT_EQ (main->filesModel->size(), 0);
+    EXPECT_EQ (main->filesModel.size(), 0);
 }
 
 TEST_F (FileDropTest, WhileConvertingNoOverlayAndDropIgnored)
 {
     // A batch of a long file, which runs for seconds.
     const auto source = qentest::makeSource (folder.getChildFile ("long.wav"), 30 * 44100, 44100, 2, 16);
-    main->filesModel->addFiles ({ source.getFullPathName() });
-    ASSERT_TRUE (qentest::pumpUntil ([this] { return main->filesModel->isReadingFinished(); }, 5000));
+    main->filesModel.addFiles ({ source.getFullPathName() });
+    ASSERT_TRUE (qentest::pumpUntil ([this] { return main->filesModel.isReadingFinished(); }, 5000));
     main->startBatch (folder.folder);
-    ASSERT_TRUE (main->converter->converting);
+    ASSERT_TRUE (main->converter.isConverting());
 
     drag ({ "/nowhere/a.wav" });
     EXPECT_FALSE (main->addFilesOverlay.isVisible());
 
     main->filesDropped ({ "/nowhere/a.wav" }, 10, 10);
-    EXPECT_FALSE (main->filesList.isVisible());
+    EXPECT_FALSE (main->fileTable.isVisible());
     EXPECT_FALSE (main->percentDone.isVisible());
-    EXPECT_EQ (main->filesModel->size(), 1);
-    EXPECT_TRUE (main->converter->converting) << "the batch outlasts the test";
+    EXPECT_EQ (main->filesModel.size(), 1);
+    EXPECT_TRUE (main->converter.isConverting()) << "the batch outlasts the test";
 
     main->fileDragExit ({ "/nowhere/a.wav" });
     EXPECT_FALSE (main->addFilesOverlay.isVisible());
@@ -214,7 +214,7 @@ TEST_F (FileDropTest, EachSupportedDropShowsTheRingAgain)
         EXPECT_FALSE (main->percentDone.isTimerRunning()) << round;
     }
 
-    EXPECT_TRUE (main->filesList.isVisible());
+    EXPECT_TRUE (main->fileTable.isVisible());
 }
 
 TEST_F (FileDropTest, ReadingProgressCountsReadFilesAndIsDoneWhenEmpty)
@@ -228,22 +228,20 @@ TEST_F (FileDropTest, ReadingProgressCountsReadFilesAndIsDoneWhenEmpty)
         { 4, 4, 1.0f },
     };
 
-    auto& model = *main->filesModel;
+    auto& model = main->filesModel;
 
     for (const auto& c : cases)
     {
-        {
-            const juce::ScopedLock sl (model.lock);
-            model.files.resize ((size_t) c.entries);
-            model.nextToRead = c.read;
-        }
+        std::vector<FileEntry> entries ((size_t) c.entries);
 
+        for (int i = 0; i < c.read; ++i)
+            entries[(size_t) i].state = FileEntry::read;
+
+        model.setEntries (entries);
         EXPECT_FLOAT_EQ (main->percentDone.getProgress(), c.expected) << c.read << " of " << c.entries;
     }
 
-    const juce::ScopedLock sl (model.lock);
-    model.files.clear();
-    model.nextToRead = 0;
+    model.setEntries ({});
 }
 
 TEST_F (FileDropTest, PathsOpenedDuringABatchAreListedWhenItEnds)
@@ -253,11 +251,11 @@ TEST_F (FileDropTest, PathsOpenedDuringABatchAreListedWhenItEnds)
     main->openPaths (things ({ "notes", "ZOOM0001.WAV" }));
     ASSERT_TRUE (waitUntilRead());
     EXPECT_EQ (listedPaths(), things ({ "ZOOM0001.WAV" }));
-    EXPECT_TRUE (main->filesList.isVisible());
+    EXPECT_TRUE (main->fileTable.isVisible());
 
     // A batch of twenty short files, which runs for seconds: the engine rests
     // between files.
-    main->filesModel->clear();
+    main->filesModel.clear();
     juce::StringArray sources;
 
     for (int i = 0; i < 20; ++i)
@@ -269,19 +267,19 @@ TEST_F (FileDropTest, PathsOpenedDuringABatchAreListedWhenItEnds)
     const auto destination = folder.getChildFile ("out");
     ASSERT_TRUE (destination.createDirectory());
     main->startBatch (destination);
-    ASSERT_TRUE (main->converter->converting);
+    ASSERT_TRUE (main->converter.isConverting());
 
     main->openPaths (things ({ "Album", "take.wav" }));
     main->openPaths (things ({ "Take.Flac" }));
     qentest::pumpMessages (300);
-    ASSERT_TRUE (main->converter->converting) << "the batch ended before the test could look";
-    EXPECT_LE (main->filesModel->size(), sources.size()) << "paths were listed during the batch";
+    ASSERT_TRUE (main->converter.isConverting()) << "the batch ended before the test could look";
+    EXPECT_LE (main->filesModel.size(), sources.size()) << "paths were listed during the batch";
 
     // The files not converted when the batch stops stay, and the paths that
     // came meanwhile follow them.
-    main->converter->cancelBatch();
+    main->converter.cancelBatch();
     const auto added = things ({ "Album/CD1/01.FLAC", "take.wav", "Take.Flac" });
-    EXPECT_TRUE (qentest::pumpUntil ([&] { return main->filesModel->isReadingFinished() && listedPaths().contains (added[2]); }, 5000));
+    EXPECT_TRUE (qentest::pumpUntil ([&] { return main->filesModel.isReadingFinished() && listedPaths().contains (added[2]); }, 5000));
 
     const auto listed = listedPaths();
     const auto remaining = listed.size() - added.size();

@@ -1,4 +1,4 @@
-#include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include "app/InstanceChannel.h"
 

@@ -1,4 +1,4 @@
-#include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include "app/MainComponent.h"
 
@@ -7,7 +7,7 @@ namespace
     struct LayoutCase
     {
         int height;
-        juce::Rectangle<int> percentDone, goButton, outputFormat, filesList;
+        juce::Rectangle<int> percentDone, goButton, outputSelector, fileTable;
     };
 
     const LayoutCase layouts[] = {
@@ -42,15 +42,15 @@ TEST_F (MainComponentTest, LayoutFollowsTheHeightOnly)
         EXPECT_EQ (main->convertOverlay.getBounds(), whole);
         EXPECT_EQ (main->percentDone.getBounds(), layout.percentDone);
         EXPECT_EQ (main->goButton.getBounds(), layout.goButton);
-        EXPECT_EQ (main->outputFormat.getBounds(), layout.outputFormat);
-        EXPECT_EQ (main->filesList.getBounds(), layout.filesList);
+        EXPECT_EQ (main->outputSelector.getBounds(), layout.outputSelector);
+        EXPECT_EQ (main->fileTable.getBounds(), layout.fileTable);
     }
 }
 
 TEST_F (MainComponentTest, ChildrenInZOrderWithOverlaysInFront)
 {
-    const juce::Component* expected[] = { &main->outputFormat, &main->goButton, &main->percentDone,
-                                          &main->filesList, &main->addFilesOverlay, &main->convertOverlay };
+    const juce::Component* expected[] = { &main->outputSelector, &main->goButton, &main->percentDone,
+                                          &main->fileTable, &main->addFilesOverlay, &main->convertOverlay };
 
     ASSERT_EQ (main->getNumChildComponents(), 6);
 
@@ -60,10 +60,10 @@ TEST_F (MainComponentTest, ChildrenInZOrderWithOverlaysInFront)
 
 TEST_F (MainComponentTest, OnlySelectorAndStartButtonVisibleAtStart)
 {
-    EXPECT_TRUE (main->outputFormat.isVisible());
+    EXPECT_TRUE (main->outputSelector.isVisible());
     EXPECT_TRUE (main->goButton.isVisible());
     EXPECT_FALSE (main->percentDone.isVisible());
-    EXPECT_FALSE (main->filesList.isVisible());
+    EXPECT_FALSE (main->fileTable.isVisible());
     EXPECT_FALSE (main->addFilesOverlay.isVisible());
     EXPECT_FALSE (main->convertOverlay.isVisible());
 }
@@ -72,7 +72,7 @@ TEST_F (MainComponentTest, InstallsItsLookAndFeelAndLogo)
 {
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &main->appLookAndFeel);
     EXPECT_TRUE (main->logo.isValid());
-    EXPECT_EQ (main->outputFormat.mp3Available, juce::File ("/usr/local/bin/lame").exists());
+    EXPECT_EQ (main->outputSelector.mp3Available, FormatRegistry::findLameEncoder().existsAsFile());
 }
 
 TEST_F (MainComponentTest, HeaderPaintsFillBandLineAndTitle)

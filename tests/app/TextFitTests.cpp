@@ -1,8 +1,8 @@
 #include "support/PaintRecorder.h"
-#include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include "app/MainComponent.h"
-#include "screening/InputType.h"
+#include "formats/InputType.h"
 
 #include <unistd.h>
 
@@ -153,7 +153,7 @@ namespace
 
         ~TextFitTest() override
         {
-            converter->filesModel = nullptr;
+            main->converter.cancelBatch();
             setList ({});
             main.reset();
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -161,13 +161,9 @@ namespace
 
         void setList (std::vector<FileEntry> entries)
         {
-            {
-                const juce::ScopedLock sl (filesModel->lock);
-                filesModel->files = std::move (entries);
-                filesModel->nextToRead = (int) filesModel->files.size();
-            }
+            main->filesModel.setEntries (entries);
 
-            main->filesList.changeListenerCallback (nullptr);
+            main->fileTable.changeListenerCallback (nullptr);
         }
 
         /** Lists the rows, each file made on disk at its size (sparse, so that
@@ -189,13 +185,11 @@ namespace
             }
 
             setList (std::move (entries));
-            main->filesList.setVisible (true);
+            main->fileTable.setVisible (true);
         }
 
         qentest::TemporaryFolder folder;
         std::unique_ptr<MainComponent> main = std::make_unique<MainComponent>();
-        juce::SharedResourcePointer<FilesModel> filesModel;
-        juce::SharedResourcePointer<Converter> converter;
     };
 }
 
@@ -206,7 +200,7 @@ TEST_P (TextFitTest, ControlBarForEveryChoice)
 {
     for (int choice = 0; choice < (int) std::size (choiceTexts); ++choice)
     {
-        main->outputFormat.selectedChoice = choice;
+        main->outputSelector.selectedChoice = choice;
         EXPECT_TRUE (readsWhole (qentest::recordPainting (*main), { "converter", "Convert to:", choiceTexts[choice], "Convert" }))
             << choiceTexts[choice];
     }
@@ -245,7 +239,7 @@ TEST_P (TextFitTest, UnreadAndUnreadableEntries)
     entries[1].length = "-";
     entries[1].state = FileEntry::unreadable;
     setList (entries);
-    main->filesList.setVisible (true);
+    main->fileTable.setVisible (true);
 
     EXPECT_TRUE (readsWhole (qentest::recordPainting (*main), { "waiting.flac", "broken.mp3", "MP3", "-" }));
 }
@@ -261,16 +255,23 @@ TEST_P (TextFitTest, ConvertingUpToFiveDigitCounts)
         { 99998, 99999, "Converting 99999 / 99999" },
     };
 
+    // Files that do not exist: the engine, driven slice by slice, fails each at once.
     for (const auto& c : cases)
     {
-        setList (std::vector<FileEntry> ((size_t) c.count));
-        converter->filesModel = &filesModel.get();
-        converter->fileIndex = c.fileIndex;
+        std::vector<FileEntry> entries;
+
+        for (int i = 0; i < c.count; ++i)
+            entries.push_back (qentest::listedEntry (folder.getChildFile ("missing " + juce::String (i) + ".wav"), 0, "1.0s", 16, 44100.0));
+
+        setList (entries);
+        main->converter.setUpBatch (main->filesModel, folder.folder, wav16);
+
+        while (main->converter.getFileIndex() < c.fileIndex)
+            main->converter.runSlice();
 
         EXPECT_TRUE (readsWhole (qentest::recordPainting (main->convertOverlay), { c.text, "Cancel" })) << c.text;
+        main->converter.cancelBatch();
     }
-
-    converter->fileIndex = -1;
 }
 
 TEST_P (TextFitTest, DropOverlay)

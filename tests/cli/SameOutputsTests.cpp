@@ -25,10 +25,13 @@ TEST (SameOutputs, TheCommandLineWritesWhatTheWindowWrites)
         const auto* row = OutputTable::find (choice);
         SCOPED_TRACE (row->name);
 
-        Batch batch;
-
-        if (OutputTable::isMp3 (choice) && batch.converter.lameFormat == nullptr)
+        if (const auto why = missingMp3Encoder(); OutputTable::isMp3 (choice) && why.isNotEmpty())
+        {
+            std::cout << row->name << " is left out: " << why << ".\n";
             continue;
+        }
+
+        Batch batch;
 
         const auto windowFolder = fromWindow.getChildFile (row->name);
         const auto commandFolder = fromCommandLine.getChildFile (row->name);

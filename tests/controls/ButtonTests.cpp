@@ -1,5 +1,6 @@
 #include "support/MouseInput.h"
-#include "support/TestSupport.h"
+#include "support/ConversionTestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include "controls/CancelButton.h"
 #include "controls/GoButton.h"
@@ -72,8 +73,21 @@ namespace
             EXPECT_LT (darkest, 0.05f) << what;
     }
 
+    struct ListAndEngine
+    {
+        qentest::Batch batch;
+    };
+
+    /** A start button with a list and an engine of its own. */
+    struct GoButtonOfItsOwn : private ListAndEngine, public GoButton
+    {
+        GoButtonOfItsOwn() : GoButton (batch.model, batch.converter) {}
+
+        using ListAndEngine::batch;
+    };
+
     /** The start button, counting its paints. */
-    struct WatchedGoButton : public GoButton
+    struct WatchedGoButton : public GoButtonOfItsOwn
     {
         void paint (juce::Graphics& g) override
         {
@@ -91,17 +105,30 @@ namespace
 
         ~GoButtonTest() override
         {
-            button.filesModel->converter->converting = false;
+            setBatchRunning (false);
             setEntries (0);
         }
 
         void setEntries (int count)
         {
-            const juce::ScopedLock sl (button.filesModel->lock);
-            button.filesModel->files.resize ((size_t) count);
-            button.filesModel->nextToRead = count;
+            std::vector<FileEntry> entries;
+
+            for (int i = 0; i < count; ++i)
+                entries.push_back (qentest::listedEntry (juce::File ("/nowhere/" + juce::String (i) + ".wav"), 0, "1.0s", 16, 44100.0));
+
+            button.batch.model.setEntries (entries);
         }
 
+        // A batch set up but never given a thread runs until it is cancelled.
+        void setBatchRunning (bool running)
+        {
+            if (running && ! button.batch.converter.isConverting())
+                button.batch.prepare (destination.folder, wav16);
+            else if (! running)
+                button.batch.cancel();
+        }
+
+        const qentest::TemporaryFolder destination;
         WatchedGoButton button;
     };
 }
@@ -127,7 +154,7 @@ TEST_F (GoButtonTest, ColourFollowsListBatchAndPointer)
     for (const auto& c : cases)
     {
         setEntries (c.entries);
-        button.filesModel->converter->converting = c.batchRuns;
+        setBatchRunning (c.batchRuns);
         expectLook (renderWith (button, c.pointer), c.look,
                     juce::String (c.entries) + " entries, " + (c.batchRuns ? "a batch runs, " : "") + describe (c.pointer));
     }
@@ -137,7 +164,7 @@ TEST_F (GoButtonTest, FollowsEveryChangeOfTheListWithThePointerAway)
 {
     button.setSize (86, 26);
     ASSERT_TRUE (qentest::movePointerAway (button));
-    auto& model = *button.filesModel;
+    auto& model = button.batch.model;
 
     struct Step { const char* what; std::function<void()> change; juce::uint32 fill; };
 
@@ -155,9 +182,11 @@ TEST_F (GoButtonTest, FollowsEveryChangeOfTheListWithThePointerAway)
         const auto paintsBefore = button.paints;
         step.change();
 
-        // Repainted by the change alone, showing the list as it now is.
+        // Repainted by the change alone, and showing the list as it is once the
+        // reading thread has walked a drop.
         EXPECT_TRUE (qentest::pumpUntil ([&] { return button.paints > paintsBefore; }, 2000)) << step.what;
-        EXPECT_EQ (qentest::render (button).getPixelAt (4, 4).getARGB(), step.fill) << step.what;
+        EXPECT_TRUE (qentest::pumpUntil ([&] { return qentest::render (button).getPixelAt (4, 4).getARGB() == step.fill; }, 2000))
+            << step.what;
     }
 }
 
@@ -210,7 +239,7 @@ protected:
     int clicks = 0;
 };
 
-using Buttons = testing::Types<GoButton, CancelButton>;
+using Buttons = testing::Types<GoButtonOfItsOwn, CancelButton>;
 TYPED_TEST_SUITE (ButtonClick, Buttons);
 
 TYPED_TEST (ButtonClick, LeftClickCallsOnClickEvenWithAnEmptyList)

@@ -1,4 +1,5 @@
 #include "support/ConversionTestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include "controls/ConvertOverlay.h"
 
@@ -31,14 +32,13 @@ namespace
             batch.prepare (folder.folder, wav16);
 
             for (int i = 0; i < slices; ++i)
-                converter->useTimeSlice();
+                batch.converter.runSlice();
         }
 
         qen::QENLaF lookAndFeel;
         qentest::TemporaryFolder folder;
         qentest::Batch batch;
-        juce::SharedResourcePointer<Converter> converter;
-        ConvertOverlay overlay;
+        ConvertOverlay overlay { batch.converter };
     };
 
     /** What the overlay's line of text should look like: the text in the default
@@ -140,11 +140,10 @@ TEST_F (ConvertOverlayTest, FileProgressNeverDividesByZero)
     };
 
     for (const auto& c : cases)
-    {
-        converter->position = c.position;
-        converter->lengthInSamples = c.length;
-        EXPECT_FLOAT_EQ (overlay.percentDone.getProgress(), c.expected) << c.position << " / " << c.length;
-    }
+        EXPECT_FLOAT_EQ (Converter::getProgressOf (c.position, c.length), c.expected) << c.position << " / " << c.length;
+
+    // Before the first file the length is 0.
+    EXPECT_FLOAT_EQ (overlay.percentDone.getProgress(), 1.0f);
 }
 
 // A batch of two files, run slice by slice: the ring follows each file, shows
@@ -165,24 +164,24 @@ TEST_F (ConvertOverlayTest, TicksKeepTheRingGoingAndHideWhenTheBatchEnds)
         return qentest::pumpUntil ([this, progress] { return overlay.percentDone.progress == progress; }, 1000);
     };
 
-    converter->useTimeSlice();
+    batch.converter.runSlice();
     ASSERT_TRUE (ringShows (0.0f));
-    converter->useTimeSlice();
+    batch.converter.runSlice();
     ASSERT_TRUE (ringShows (0.5f));
 
     // At the end of a file the ring hides itself; the overlay's next tick shows it again.
-    converter->useTimeSlice();
+    batch.converter.runSlice();
     ASSERT_TRUE (ringShows (1.0f));
     qentest::pumpMessages (100);
     EXPECT_TRUE (overlay.percentDone.isVisible());
     EXPECT_TRUE (overlay.percentDone.isTimerRunning());
 
-    converter->useTimeSlice();
-    converter->useTimeSlice();
+    batch.converter.runSlice();
+    batch.converter.runSlice();
     ASSERT_TRUE (ringShows (2.0f / 3.0f));
     EXPECT_TRUE (overlay.isVisible());
 
-    while (converter->useTimeSlice() >= 0) {}
+    while (batch.converter.runSlice() >= 0) {}
 
     EXPECT_TRUE (qentest::pumpUntil ([this] { return ! overlay.isVisible(); }, 200));
     EXPECT_FALSE (overlay.isTimerRunning());
@@ -197,14 +196,12 @@ TEST_F (ConvertOverlayTest, CancelWaitsForTheBlockStopsTheThreadAndHides)
     overlay.setVisible (true);
     overlay.startTimer (40);
 
-    ASSERT_TRUE (qentest::pumpUntil ([this] { return converter->position > 0; }, 5000));
+    ASSERT_TRUE (qentest::pumpUntil ([this] { return batch.converter.getFramesDone() > 0; }, 5000));
     overlay.cancelButton.onClick();
-    const auto position = converter->position.load();
+    const auto position = batch.converter.getFramesDone();
 
-    EXPECT_LT (position, converter->lengthInSamples.load()) << "cancelled in the middle of the file";
-    EXPECT_EQ (converter->convertThread.getNumClients(), 0);
-    EXPECT_FALSE (converter->convertThread.isThreadRunning());
-    EXPECT_FALSE (converter->converting);
+    EXPECT_LT (position, batch.converter.getFileLength()) << "cancelled in the middle of the file";
+    EXPECT_FALSE (batch.converter.isConverting());
     EXPECT_TRUE (qentest::pumpUntil ([this] { return ! overlay.isVisible(); }, 200));
-    EXPECT_EQ (converter->position.load(), position) << "a block went on after the cancel";
+    EXPECT_EQ (batch.converter.getFramesDone(), position) << "a block went on after the cancel";
 }

@@ -1,7 +1,7 @@
 #include "support/ConversionTestSupport.h"
 
 #include "output/OutputFile.h"
-#include "output/OutputSettings.h"
+#include "output/OutputTable.h"
 
 using namespace qentest;
 
@@ -13,12 +13,12 @@ namespace
     class EngineHeldAtTheEnd : public Converter
     {
     public:
-        EngineHeldAtTheEnd() : Converter (juce::File {}) {}
+        explicit EngineHeldAtTheEnd (const FormatRegistry& formats) : Converter (formats, noPacing) {}
         ~EngineHeldAtTheEnd() override { cancelBatch(); }
 
         int useTimeSlice() override
         {
-            const auto result = Converter::useTimeSlice();
+            const auto result = runSlice();
 
             if (result < 0 && holdNextEnd.exchange (false))
             {
@@ -45,7 +45,7 @@ namespace
         bool waitUntilInto (juce::int64 frames)
         {
             // The length is set after the position is reset: read in that order.
-            return pumpUntil ([&] { return batch.converter.lengthInSamples == frames && batch.converter.position > 0; }, 30000);
+            return pumpUntil ([&] { return batch.converter.getFileLength() == frames && batch.converter.getFramesDone() > 0; }, 30000);
         }
 
         const TemporaryFolder sources, destination;
@@ -59,14 +59,14 @@ TEST_F (BatchTest, A65537FrameFileTakesTwoBlocks)
     batch.list ({ file });
     batch.prepare (destination.folder, flacMedium);
 
-    EXPECT_EQ (batch.converter.useTimeSlice(), 150);
-    EXPECT_EQ (batch.converter.lengthInSamples, 65537);
-    EXPECT_EQ (batch.converter.useTimeSlice(), 5);
-    EXPECT_EQ (batch.converter.position, 65536);
-    EXPECT_EQ (batch.converter.useTimeSlice(), 5);
-    EXPECT_EQ (batch.converter.position, 65537);
-    EXPECT_EQ (batch.converter.useTimeSlice(), -1);
-    EXPECT_FALSE (batch.converter.converting);
+    EXPECT_EQ (batch.converter.runSlice(), 0);
+    EXPECT_EQ (batch.converter.getFileLength(), 65537);
+    EXPECT_EQ (batch.converter.runSlice(), 0);
+    EXPECT_EQ (batch.converter.getFramesDone(), 65536);
+    EXPECT_EQ (batch.converter.runSlice(), 0);
+    EXPECT_EQ (batch.converter.getFramesDone(), 65537);
+    EXPECT_EQ (batch.converter.runSlice(), -1);
+    EXPECT_FALSE (batch.converter.isConverting());
 
     const auto output = destination.getChildFile ("odd.flac");
     EXPECT_EQ (probe (output).frames, 65537);
@@ -85,11 +85,11 @@ TEST_F (BatchTest, ZeroFrameFilesGiveEmptyOutputsAndTheBatchGoesOn)
         run.list ({ empty, after });
         run.prepare (destination.folder, choice);
 
-        EXPECT_EQ (run.converter.useTimeSlice(), 150);
-        EXPECT_EQ (run.converter.lengthInSamples, 0);
-        EXPECT_EQ (run.converter.useTimeSlice(), 150) << "the next file is opened at once";
-        EXPECT_EQ (run.converter.useTimeSlice(), 5);
-        EXPECT_EQ (run.converter.useTimeSlice(), -1);
+        EXPECT_EQ (run.converter.runSlice(), 0);
+        EXPECT_EQ (run.converter.getFileLength(), 0);
+        EXPECT_EQ (run.converter.runSlice(), 0) << "the next file is opened at once";
+        EXPECT_EQ (run.converter.runSlice(), 0);
+        EXPECT_EQ (run.converter.runSlice(), -1);
     }
 
     // sox reads no AIFF without sound data: ffprobe and ffmpeg look at these.
@@ -103,18 +103,41 @@ TEST_F (BatchTest, ZeroFrameFilesGiveEmptyOutputsAndTheBatchGoesOn)
     }
 }
 
+// The window's engine rests after opening a file and after each block, to leave
+// the desktop its machine; the command line's and the tests' do not.
+TEST_F (BatchTest, OnlyTheWindowsEngineRestsBetweenItsSlices)
+{
+    const auto file = source ("two blocks.wav", 2 * Converter::blockFrames);
+
+    for (const auto pacing : { Converter::windowPacing, Converter::noPacing })
+    {
+        const TemporaryFolder folder;
+        Batch paced (FormatRegistry::findLameEncoder(), pacing);
+        paced.list ({ file });
+        paced.prepare (folder.folder, wav16);
+
+        EXPECT_EQ (paced.converter.runSlice(), pacing.afterOpening);
+        EXPECT_EQ (paced.converter.runSlice(), pacing.afterBlock);
+        EXPECT_EQ (paced.converter.runSlice(), pacing.afterBlock);
+        EXPECT_LT (paced.converter.runSlice(), 0) << "the batch ends";
+    }
+
+    EXPECT_EQ (Converter::windowPacing.afterOpening, 150);
+    EXPECT_EQ (Converter::windowPacing.afterBlock, 5);
+}
+
 TEST_F (BatchTest, AnEmptyListEndsTheBatchAtOnce)
 {
     ChangeCounter changes;
-    batch.model->addChangeListener (&changes);
+    batch.model.addChangeListener (&changes);
 
     batch.prepare (destination.folder, wav16);
-    EXPECT_EQ (batch.converter.useTimeSlice(), -1);
-    EXPECT_FALSE (batch.converter.converting);
-    EXPECT_EQ (batch.converter.fileIndex, -1);
+    EXPECT_EQ (batch.converter.runSlice(), -1);
+    EXPECT_FALSE (batch.converter.isConverting());
+    EXPECT_EQ (batch.converter.getFileIndex(), -1);
     EXPECT_TRUE (pumpUntil ([&] { return changes.count > 0; }, 2000));
 
-    batch.model->removeChangeListener (&changes);
+    batch.model.removeChangeListener (&changes);
 }
 
 TEST_F (BatchTest, TheEndOfABatchEmptiesTheList)
@@ -123,9 +146,9 @@ TEST_F (BatchTest, TheEndOfABatchEmptiesTheList)
     batch.start (destination.folder, ogg128);
     ASSERT_TRUE (batch.waitUntilFinished());
 
-    EXPECT_TRUE (batch.model->isEmpty());
-    EXPECT_EQ (batch.model->nextToRead, 0);
-    EXPECT_EQ (batch.converter.fileIndex, 1);
+    EXPECT_TRUE (batch.model.isEmpty());
+    EXPECT_TRUE (batch.model.isReadingFinished());
+    EXPECT_EQ (batch.converter.getFileIndex(), 1);
     EXPECT_TRUE (destination.getChildFile ("one.ogg").existsAsFile());
     EXPECT_TRUE (destination.getChildFile ("two.ogg").existsAsFile());
 }
@@ -133,21 +156,17 @@ TEST_F (BatchTest, TheEndOfABatchEmptiesTheList)
 TEST_F (BatchTest, ABatchWaitsUntilReadingHasFinished)
 {
     batch.list ({ source ("late.wav", 100) });
-
-    {
-        const juce::ScopedLock sl (batch.model->lock);
-        batch.model->nextToRead = 0;
-    }
+    auto entry = batch.model.getEntry (0);
+    const auto state = std::exchange (entry.state, FileEntry::waiting);
+    batch.model.setEntries ({ entry });
 
     batch.start (destination.folder, wav16);
     pumpMessages (400);
-    EXPECT_EQ (batch.converter.fileIndex, -1);
+    EXPECT_EQ (batch.converter.getFileIndex(), -1);
     EXPECT_FALSE (destination.getChildFile ("late.wav").exists());
 
-    {
-        const juce::ScopedLock sl (batch.model->lock);
-        batch.model->nextToRead = 1;
-    }
+    entry.state = state;
+    batch.model.setEntries ({ entry });
 
     ASSERT_TRUE (batch.waitUntilFinished());
     EXPECT_EQ (probe (destination.getChildFile ("late.wav")).frames, 100);
@@ -155,16 +174,16 @@ TEST_F (BatchTest, ABatchWaitsUntilReadingHasFinished)
 
 TEST_F (BatchTest, ABatchStartedAsThePreviousOneEndsRuns)
 {
-    EngineHeldAtTheEnd engine;
+    EngineHeldAtTheEnd engine (batch.registry);
     batch.list ({ source ("first.wav", 100) });
-    engine.startBatch (batch.model.get(), destination.folder, wav16);
+    engine.startBatch (batch.model, destination.folder, wav16);
     ASSERT_TRUE (engine.reachedEnd.wait (30000));
-    ASSERT_FALSE (engine.converting);
+    ASSERT_FALSE (engine.isConverting());
 
     batch.list ({ source ("second.wav", 100) });
-    engine.startBatch (batch.model.get(), destination.folder, wav16);
+    engine.startBatch (batch.model, destination.folder, wav16);
 
-    EXPECT_TRUE (pumpUntil ([&] { return ! engine.converting; }, 30000)) << "the second batch was lost";
+    EXPECT_TRUE (pumpUntil ([&] { return ! engine.isConverting(); }, 30000)) << "the second batch was lost";
     EXPECT_EQ (probe (destination.getChildFile ("second.wav")).frames, 100);
 }
 
@@ -183,9 +202,9 @@ TEST_F (BatchTest, ACancelledOutputIsCompletedByTheNextBatchInItsFirstFolder)
     ASSERT_TRUE (waitUntilInto (30 * 65536));
     batch.cancel();
 
-    EXPECT_FALSE (batch.converter.converting);
-    EXPECT_LT (batch.converter.position, batch.converter.lengthInSamples);
-    EXPECT_EQ (batch.model->size(), 2);
+    EXPECT_FALSE (batch.converter.isConverting());
+    EXPECT_LT (batch.converter.getFramesDone(), batch.converter.getFileLength());
+    EXPECT_EQ (batch.model.size(), 2);
 
     const auto paused = namesIn (destination.folder);
     ASSERT_EQ (paused.size(), 1) << paused.joinIntoString (", ");
@@ -201,7 +220,7 @@ TEST_F (BatchTest, ACancelledOutputIsCompletedByTheNextBatchInItsFirstFolder)
 
     EXPECT_EQ (namesIn (second.folder), juce::StringArray ("short.wav"));
     EXPECT_EQ (probe (second.getChildFile ("short.wav")).frames, 1000);
-    EXPECT_TRUE (batch.model->isEmpty());
+    EXPECT_TRUE (batch.model.isEmpty());
 }
 
 // At Cancel the converted entries leave the list: a new batch into the same
@@ -217,7 +236,7 @@ TEST_F (BatchTest, ACancelThenABatchIntoTheSameFolderConvertsNothingTwice)
     ASSERT_TRUE (waitUntilInto (30 * 65536));
     batch.cancel();
 
-    const auto listed = listedFailures (*batch.model);
+    const auto listed = listedFailures (batch.model);
     ASSERT_EQ (listed.size(), 2u);
     EXPECT_EQ (listed[0].first, middle);
     EXPECT_EQ (listed[1].first, last);
@@ -248,9 +267,9 @@ TEST_F (BatchTest, RemovingTheInterruptedEntryRemovesItsOutput)
         ASSERT_EQ (namesIn (folder.folder).size(), 1);
 
         if (clearAll)
-            batch.model->clear();
+            batch.model.clear();
         else
-            batch.model->removeEntry (0);
+            batch.model.removeEntry (0);
 
         EXPECT_TRUE (namesIn (folder.folder).isEmpty()) << "the partial output is gone";
 
@@ -323,21 +342,21 @@ TEST_F (BatchTest, UnreadableAndUnencodableFilesStayListedWithTheirReasons)
         { tooFast, "Ogg Vorbis cannot encode 384 kHz" }
     };
 
-    EXPECT_EQ (listedFailures (*batch.model), failed);
+    EXPECT_EQ (listedFailures (batch.model), failed);
     EXPECT_EQ (namesIn (destination.folder), juce::StringArray ("good.ogg"));
     EXPECT_EQ (probe (destination.getChildFile ("good.ogg")).frames, 1000);
 }
 
 TEST_F (BatchTest, WithoutTheEncoderAnMp3BatchWritesNothing)
 {
-    batch.converter.lameFormat = nullptr;
+    Batch withoutEncoder (juce::File {});
     const auto file = source ("song.wav", 1000);
-    batch.list ({ file });
-    batch.start (destination.folder, mp3Cbr192);
-    ASSERT_TRUE (batch.waitUntilFinished());
+    withoutEncoder.list ({ file });
+    withoutEncoder.start (destination.folder, mp3Cbr192);
+    ASSERT_TRUE (withoutEncoder.waitUntilFinished());
 
     EXPECT_TRUE (namesIn (destination.folder).isEmpty());
-    EXPECT_EQ (listedFailures (*batch.model), (std::vector<std::pair<juce::File, juce::String>> { { file, "The MP3 encoder is missing" } }));
+    EXPECT_EQ (listedFailures (withoutEncoder.model), (std::vector<std::pair<juce::File, juce::String>> { { file, "The MP3 encoder is missing" } }));
 }
 
 // A folder that cannot be written fails every entry, with the reason, and
@@ -372,13 +391,13 @@ TEST_F (BatchTest, AnUnwritableFolderFailsEveryEntryAndANewBatchTriesThemAgain)
         batch.list ({ one, two });
         batch.start (folder, flacHigh);
         ASSERT_TRUE (batch.waitUntilFinished());
-        EXPECT_EQ (listedFailures (*batch.model), (std::vector<std::pair<juce::File, juce::String>> { { one, reason }, { two, reason } }));
+        EXPECT_EQ (listedFailures (batch.model), (std::vector<std::pair<juce::File, juce::String>> { { one, reason }, { two, reason } }));
         EXPECT_EQ (hashFolder (destination.folder), before);
 
         const TemporaryFolder writable;
         batch.start (writable.folder, flacHigh);
         ASSERT_TRUE (batch.waitUntilFinished());
-        EXPECT_TRUE (batch.model->isEmpty());
+        EXPECT_TRUE (batch.model.isEmpty());
         EXPECT_EQ (namesIn (writable.folder), juce::StringArray ({ "one.flac", "two.flac" }));
     }
 
@@ -405,21 +424,21 @@ TEST_P (EngineDestroyedMidBatch, RemovesTheInterruptedOutputAndKeepsTheCompleted
     const auto [choice, cancelledFirst] = GetParam();
 
     Batch batch;
-    auto engine = std::make_unique<Converter>();
+    if (OutputTable::isMp3 (choice))
+        QEN_SKIP_WITHOUT_MP3_ENCODER();
+
+    auto engine = std::make_unique<Converter> (batch.registry, Converter::noPacing);
     batch.list ({ first, interrupted });
 
-    if (choice >= mp3Cbr128 && choice <= mp3Cbr320 && engine->lameFormat == nullptr)
-        GTEST_SKIP() << "no MP3 encoder";
-
-    engine->startBatch (batch.model.get(), destination.folder, choice);
-    ASSERT_TRUE (pumpUntil ([&] { return engine->lengthInSamples == 40 * 65536 && engine->position >= 3 * 65536; }, 30000));
+    engine->startBatch (batch.model, destination.folder, choice);
+    ASSERT_TRUE (pumpUntil ([&] { return engine->getFileLength() == 40 * 65536 && engine->getFramesDone() >= 3 * 65536; }, 30000));
 
     if (cancelledFirst)
         engine->cancelBatch();
 
     engine = nullptr;
 
-    const auto extension = OutputSettings::forChoice (batch.converter, choice, 16).extension;
+    const juce::String extension = OutputTable::find (choice)->extension;
     EXPECT_EQ (namesIn (destination.folder), juce::StringArray ("first." + extension));
 
     // soxi estimates an MP3's length from its bit rate.

@@ -36,8 +36,8 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     const auto mp3 = OutputTable::isMp3 (choice);
     Batch batch;
 
-    if (mp3 && batch.converter.lameFormat == nullptr)
-        GTEST_SKIP() << "no MP3 encoder";
+    if (mp3)
+        QEN_SKIP_WITHOUT_MP3_ENCODER();
 
     const LimitedSpace space (destination, 160 * 1024);
     std::cout << "The destination is bounded by " << (space.isMounted() ? "a small tmpfs" : "a file size limit") << ".\n";
@@ -55,9 +55,9 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     batch.list ({ big, last });
     batch.start (destination, choice);
     ASSERT_TRUE (batch.waitUntilFinished (60000)) << "the batch ends";
-    ASSERT_EQ (batch.model->size(), 1) << "only the file that did not fit stays listed";
-    EXPECT_EQ (batch.model->getEntry (0).file, big);
-    EXPECT_EQ (batch.model->getEntry (0).failure, space.isMounted() ? juce::String ("The disk is full")
+    ASSERT_EQ (batch.model.size(), 1) << "only the file that did not fit stays listed";
+    EXPECT_EQ (batch.model.getEntry (0).file, big);
+    EXPECT_EQ (batch.model.getEntry (0).failure, space.isMounted() ? juce::String ("The disk is full")
                                                                      : OutputFile::describeError (EFBIG, destination));
 
     const auto after = hashFolder (destination);

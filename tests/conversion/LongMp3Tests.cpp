@@ -24,8 +24,7 @@ namespace
     protected:
         void SetUp() override
         {
-            if (batch.converter.lameFormat == nullptr)
-                GTEST_SKIP() << "no MP3 encoder at " << Converter::lameEncoderPath;
+            QEN_SKIP_WITHOUT_MP3_ENCODER();
         }
 
         juce::File source (const juce::String& name, int seconds)
@@ -61,15 +60,15 @@ TEST_F (LongMp3, TheProgressFollowsTheEncoder)
 
     ASSERT_TRUE (pumpUntil ([&]
     {
-        const auto length = batch.converter.lengthInSamples.load();
-        const auto handedOver = length > 0 ? (double) batch.converter.position / (double) length : 0.0;
+        const auto length = batch.converter.getFileLength();
+        const auto handedOver = length > 0 ? (double) batch.converter.getFramesDone() / (double) length : 0.0;
         const auto encoded = (double) getFolderSize (destination.folder) / (bytesPerSecond * seconds);
         largestLead = std::max (largestLead, handedOver - encoded);
 
         if (handedOver >= 1.0 && fullSince == 0)
             fullSince = juce::Time::getMillisecondCounterHiRes();
 
-        return ! batch.converter.converting;
+        return ! batch.converter.isConverting();
     }, 240000));
 
     const auto total = juce::Time::getMillisecondCounterHiRes() - start;
@@ -92,7 +91,7 @@ TEST_F (LongMp3, CancelPausesTheEncoderAndTheNextBatchCompletesIt)
     const TemporaryFolder second;
     batch.list ({ longFile, shortFile });
     batch.start (destination.folder, mp3Cbr320);
-    ASSERT_TRUE (pumpUntil ([&] { return batch.converter.position > 8 * Converter::blockFrames; }, 60000));
+    ASSERT_TRUE (pumpUntil ([&] { return batch.converter.getFramesDone() > 8 * Converter::blockFrames; }, 60000));
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     batch.cancel();
@@ -102,7 +101,7 @@ TEST_F (LongMp3, CancelPausesTheEncoderAndTheNextBatchCompletesIt)
 
     juce::Thread::sleep (1000);
     EXPECT_TRUE (hasEncoderRunning()) << "the encoder waits for the rest of its input";
-    EXPECT_LT (batch.converter.position, batch.converter.lengthInSamples);
+    EXPECT_LT (batch.converter.getFramesDone(), batch.converter.getFileLength());
 
     batch.start (second.folder, mp3Cbr128);
     ASSERT_TRUE (batch.waitUntilFinished (240000));
@@ -130,12 +129,12 @@ TEST_F (LongMp3, QuittingOrDroppingTheResumeEndsTheEncoder)
     {
         SCOPED_TRACE ((int) way);
         const TemporaryFolder output;
-        auto quitting = way != Way::removeAfterCancel ? std::make_unique<Converter>() : nullptr;
+        auto quitting = way != Way::removeAfterCancel ? std::make_unique<Converter> (batch.registry, Converter::noPacing) : nullptr;
         auto& engine = quitting != nullptr ? *quitting : batch.converter;
 
         batch.list ({ longFile });
-        engine.startBatch (batch.model.get(), output.folder, mp3Cbr320);
-        ASSERT_TRUE (pumpUntil ([&] { return engine.position > 4 * Converter::blockFrames; }, 60000));
+        engine.startBatch (batch.model, output.folder, mp3Cbr320);
+        ASSERT_TRUE (pumpUntil ([&] { return engine.getFramesDone() > 4 * Converter::blockFrames; }, 60000));
 
         if (way != Way::quitWhileConverting)
         {
@@ -147,7 +146,7 @@ TEST_F (LongMp3, QuittingOrDroppingTheResumeEndsTheEncoder)
         const auto start = juce::Time::getMillisecondCounterHiRes();
 
         if (way == Way::removeAfterCancel)
-            batch.model->removeEntry (0);
+            batch.model.removeEntry (0);
         else
             quitting = nullptr;
 
@@ -156,6 +155,6 @@ TEST_F (LongMp3, QuittingOrDroppingTheResumeEndsTheEncoder)
         EXPECT_LT (elapsed, responseBound);
         EXPECT_TRUE (getChildProcesses().empty()) << describe (getChildProcesses());
         EXPECT_TRUE (hashFolder (output.folder).empty()) << "nothing is left of the output";
-        batch.model->clear();
+        batch.model.clear();
     }
 }

@@ -12,7 +12,7 @@ using namespace qentest;
 
 namespace
 {
-    const juce::File realEncoder (Converter::lameEncoderPath);
+    const juce::File realEncoder = FormatRegistry::findLameEncoder();
 
     /** An encoder made of a shell script. */
     juce::File makeScript (const juce::File& script, const juce::String& body)
@@ -52,8 +52,7 @@ namespace
     protected:
         void SetUp() override
         {
-            if (! realEncoder.existsAsFile())
-                GTEST_SKIP() << "no MP3 encoder at " << Converter::lameEncoderPath;
+            QEN_SKIP_WITHOUT_MP3_ENCODER();
         }
 
         struct Output
@@ -278,15 +277,14 @@ TEST_F (Mp3Pipe, AFailedEncoderFailsOnlyItsOutput)
                                          "if [ ! -e " + quoted (failedOnce.getFullPathName()) + " ]; then touch "
                                              + quoted (failedOnce.getFullPathName()) + "; " + c.script + "; fi\n"
                                              + "exec " + quoted (realEncoder.getFullPathName()) + " \"$@\"");
-        Converter engine (encoder);
-        Batch batch;
+        Batch batch (encoder);
         batch.list ({ first, second });
-        engine.startBatch (batch.model.get(), output.folder, mp3Cbr192);
-        ASSERT_TRUE (pumpUntil ([&] { return ! engine.converting; }, 60000));
+        batch.start (output.folder, mp3Cbr192);
+        ASSERT_TRUE (batch.waitUntilFinished (60000));
 
-        ASSERT_EQ (batch.model->size(), 1) << "the failed entry stays listed";
-        EXPECT_EQ (batch.model->getEntry (0).file, first);
-        EXPECT_EQ (batch.model->getEntry (0).failure, juce::String (c.reason));
+        ASSERT_EQ (batch.model.size(), 1) << "the failed entry stays listed";
+        EXPECT_EQ (batch.model.getEntry (0).file, first);
+        EXPECT_EQ (batch.model.getEntry (0).failure, juce::String (c.reason));
         EXPECT_EQ (decodedFrames (output.getChildFile ("second.mp3")), 44100);
         EXPECT_EQ (hashFolder (output.folder).size(), 1u);
         EXPECT_TRUE (getChildProcesses().empty()) << describe (getChildProcesses());

@@ -40,22 +40,20 @@ namespace
 
     constexpr double seconds = 0.3;
 
-
-    struct Output
+    // What sox calls each writer's files.
+    const char* getSoxType (OutputTable::Writer writer)
     {
-        const char* soxType;
-        const char* extension;
-        int bits;           // 0: the source reader's depth, at most 24; -1: compressed
-    };
+        switch (writer)
+        {
+            case OutputTable::Writer::wav:  return "wav";
+            case OutputTable::Writer::aiff: return "aiff";
+            case OutputTable::Writer::mp3:  return "mp3";
+            case OutputTable::Writer::ogg:  return "vorbis";
+            case OutputTable::Writer::flac: return "flac";
+        }
 
-    // By OutputChoice.
-    const Output outputs[] = {
-        { "wav",    "wav",  16 }, { "wav",    "wav",  24 },
-        { "aiff",   "aiff", 16 }, { "aiff",   "aiff", 24 },
-        { "mp3",    "mp3",  -1 }, { "mp3",    "mp3",  -1 }, { "mp3",    "mp3",  -1 },
-        { "vorbis", "ogg",  -1 }, { "vorbis", "ogg",  -1 }, { "vorbis", "ogg",  -1 },
-        { "flac",   "flac", 0 },  { "flac",   "flac", 0 },  { "flac",   "flac", 0 },
-    };
+        return "";
+    }
 
     // The energy per second: unchanged by an encoder's leading and trailing silence.
     double power (const std::vector<int>& samples, int rate)
@@ -125,14 +123,15 @@ namespace
 TEST_P (OutputSweep, EverySourceGivesItsOutput)
 {
     const auto choice = GetParam();
-    const auto& output = outputs[choice];
+    const auto& output = *OutputTable::find (choice);
+    const auto lossless = output.writer != OutputTable::Writer::mp3 && output.writer != OutputTable::Writer::ogg;
     const TemporaryFolder destination;
     const auto sourcesBefore = hashFolder (folder->folder);
 
-    Batch batch;
+    if (OutputTable::isMp3 (choice))
+        QEN_SKIP_WITHOUT_MP3_ENCODER();
 
-    if (OutputTable::isMp3 (choice) && batch.converter.lameFormat == nullptr)
-        GTEST_SKIP() << "no MP3 encoder at " << Converter::lameEncoderPath;
+    Batch batch;
 
     batch.list (files);
     batch.start (destination.folder, choice);
@@ -152,10 +151,9 @@ TEST_P (OutputSweep, EverySourceGivesItsOutput)
         SCOPED_TRACE (juce::String (source.name) + " to " + OutputTable::getText (choice));
 
         const auto rate = OutputTable::isMp3 (choice) ? std::min (source.rate, 48000) : source.rate;
-        const auto outputBits = output.bits > 0 ? output.bits : std::min (source.readerBits, 24);
-        const auto lossless = output.bits >= 0;
+        const auto outputBits = output.getBitsFor (source.readerBits);
 
-        EXPECT_EQ (info.type, output.soxType);
+        EXPECT_EQ (info.type, getSoxType (output.writer));
         EXPECT_EQ (info.channels, 2);
         EXPECT_EQ (info.rate, rate);
 

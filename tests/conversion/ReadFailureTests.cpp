@@ -87,9 +87,9 @@ TEST_P (ReadFailure, OnlyAWholeReadLeavesAnOutput)
     batch.list ({ source, neighbour });
     batch.prepare (destination.folder, wav16);
 
-    for (auto isCut = readCase.cutWhileRead == 0.0; batch.converter.useTimeSlice() >= 0;)
+    for (auto isCut = readCase.cutWhileRead == 0.0; batch.converter.runSlice() >= 0;)
     {
-        if (! isCut && batch.converter.fileIndex == 0 && batch.converter.position > 0)
+        if (! isCut && batch.converter.getFileIndex() == 0 && batch.converter.getFramesDone() > 0)
         {
             ASSERT_EQ (::truncate (source.getFullPathName().toRawUTF8(), (off_t) ((double) source.getSize() * readCase.cutWhileRead)), 0);
             isCut = true;
@@ -97,7 +97,7 @@ TEST_P (ReadFailure, OnlyAWholeReadLeavesAnOutput)
     }
 
     const auto output = destination.getChildFile (source.getFileNameWithoutExtension() + ".wav");
-    const auto failures = listedFailures (*batch.model);
+    const auto failures = listedFailures (batch.model);
 
     if (readCase.failure == nullptr)
     {

@@ -7,6 +7,8 @@ set -euo pipefail
 [ -n "${QEN_TRACE:-}" ] && set -x
 
 APP="$1"
+# The command line, built beside the application: it lists the output choices.
+QENCONVERT="$(dirname "$APP")/qenconvert"
 SHOTS="${QEN_SCREENSHOTS:-$(mktemp -d)}/$(basename "$0" .sh)"
 mkdir -p "$SHOTS"
 WORK=$(mktemp -d)
@@ -498,14 +500,15 @@ choose_menu_item()
     fail "the menu stays after clicking item $1"
 }
 
-# The output choices, in the selector's order; the MP3 ones only with the encoder.
+# The output choices, in the selector's order, as the command line lists them
+# (name, then text); the MP3 ones only where the application finds the encoder.
 output_choices()
 {
-    printf '%s\n' "16 bit WAV" "24 bit WAV" "16 bit AIFF" "24 bit AIFF"
-    [ -e /usr/local/bin/lame ] && printf '%s\n' "128kbps MP3" "192kbps MP3" "320kbps MP3"
-    printf '%s\n' "128kbps OGG" "192kbps OGG" "320kbps OGG" \
-                  "FLAC (low compression)" "FLAC (med compression)" "FLAC (high compression)"
+    "$QENCONVERT" --choices | grep -v 'needs lame' | cut -c14-
 }
+
+# has_mp3_encoder: whether the application offers the MP3 outputs.
+has_mp3_encoder() { output_choices | grep -q MP3; }
 
 # choose_output TEXT: picks the output choice TEXT in the selector's popup
 # menu, then checks that the selector shows it and that the menu ticks it.

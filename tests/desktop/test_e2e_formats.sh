@@ -80,7 +80,7 @@ for source in "${sources[@]}"; do
     same_audio "$source" "$output" || fail "$output differs from its source"
 done
 
-if [ -e /usr/local/bin/lame ]; then
+if has_mp3_encoder; then
     convert_all "192kbps MP3" "$WORK/mp3"
     TOLERANCE=0.1 expect_outputs "$WORK/mp3" mp3
     for output in "$WORK/mp3"/*; do

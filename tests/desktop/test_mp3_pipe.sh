@@ -5,7 +5,7 @@
 # being encoded, or after a Cancel, ends the encoder and leaves nothing behind.
 source "$(dirname "$0")/lib.sh"
 
-[ -e /usr/local/bin/lame ] || { echo "no MP3 encoder: nothing to test"; exit 0; }
+has_mp3_encoder || { echo "no MP3 encoder: neither /usr/local/bin/lame nor lame on the PATH; skipped"; exit 77; }
 
 in="$WORK/in"
 mkdir -p "$in"

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
-#include "files/FilesList.h"
+#include "files/SizeText.h"
+#include "formats/FormatRegistry.h"
 
 TEST (FileTexts, LengthInSecondsAndMinutes)
 {
@@ -69,9 +70,10 @@ TEST (FileTexts, TypeNames)
 {
     const std::pair<int, const char*> cases[] = {
         { InputType::wav, "WAV" }, { InputType::aiff, "AIFF" }, { InputType::flac, "FLAC" }, { InputType::mp3, "MP3" },
-        { InputType::ogg, "OGG" }, { InputType::unknown, "-" }, { InputType::count, "-" },
+        { InputType::ogg, "OGG" }, { InputType::unknown, "-" }, { FormatRegistry().getNumTypes(), "-" },
     };
+    const FormatRegistry registry;
 
     for (const auto& [type, text] : cases)
-        EXPECT_EQ (FilesModel::getTypeString (type), text) << type;
+        EXPECT_EQ (registry.getTypeName (type), text) << type;
 }

@@ -1,4 +1,4 @@
-#include "FilesTestSupport.h"
+#include "support/FilesTestSupport.h"
 
 #include <thread>
 
@@ -13,9 +13,7 @@ namespace
 
     testing::AssertionResult entriesHoldTheirOwnProperties (FilesModel& model)
     {
-        const juce::ScopedLock sl (model.lock);
-
-        for (const auto& entry : model.files)
+        for (const auto& entry : model.getEntries())
         {
             const auto expectedToRead = entry.file.getFileName().startsWith ("tone");
 
@@ -35,7 +33,8 @@ namespace
     class ModelHeldAtTheEnd : public FilesModel
     {
     public:
-        ~ModelHeldAtTheEnd() override { readThread.stopThread (2000); }
+        explicit ModelHeldAtTheEnd (const FormatRegistry& formats) : FilesModel (formats) {}
+        ~ModelHeldAtTheEnd() override { stopReading(); }
 
         int useTimeSlice() override
         {
@@ -135,8 +134,9 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
     paths.add (subfolder.getFullPathName());
     paths.add (folder.getChildFile ("missing.mp3").getFullPathName());
 
-    juce::SharedResourcePointer<FilesModel> model;
-    ListReader listReader (*model);
+    FormatRegistry registry;
+        FilesModel model { registry };
+    ListReader listReader (model);
     juce::Random random (4242);
 
     // The list as it should be after each step.
@@ -144,7 +144,7 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
 
     const auto removeEntry = [&] (int index)
     {
-        model->removeEntry (index);
+        model.removeEntry (index);
         expected.remove (index);
     };
 
@@ -159,7 +159,7 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
             for (int n = random.nextInt (6); --n >= 0;)
                 drop.add (paths[random.nextInt (paths.size())]);
 
-            model->addFiles (drop);
+            model.addFiles (drop);
 
             for (const auto& path : drop)
                 for (const auto& listed : path == subfolder.getFullPathName() ? folderFiles : juce::StringArray (path))
@@ -168,31 +168,31 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
             // A walk given up by "Clear all" adds nothing later.
             if (random.nextInt (4) == 0)
             {
-                model->clear();
+                model.clear();
                 expected.clear();
             }
 
-            ASSERT_TRUE (listsInTime (*model, expected)) << "step " << step;
+            ASSERT_TRUE (listsInTime (model, expected)) << "step " << step;
         }
         else if (action < 11)
         {
-            removeEntry (random.nextInt (juce::jmax (1, model->size() + 1)) - 1);
+            removeEntry (random.nextInt (juce::jmax (1, model.size() + 1)) - 1);
         }
         else if (action < 19)
         {
             // Most likely the entry being read, or the one just read.
-            const auto next = [&model] { const juce::ScopedLock sl (model->lock); return model->nextToRead; }();
+            const auto next = qentest::countRead (model.getEntries());
             removeEntry (next - random.nextInt (2));
         }
         else
         {
-            model->clear();
+            model.clear();
             expected.clear();
         }
 
-        ASSERT_EQ (qentest::listedPaths (*model).joinIntoString ("\n"), expected.joinIntoString ("\n")) << "step " << step;
-        ASSERT_TRUE (qentest::holdsReadingInvariant (*model)) << "step " << step;
-        ASSERT_TRUE (entriesHoldTheirOwnProperties (*model)) << "step " << step;
+        ASSERT_EQ (qentest::listedPaths (model).joinIntoString ("\n"), expected.joinIntoString ("\n")) << "step " << step;
+        ASSERT_TRUE (qentest::holdsReadingInvariant (model)) << "step " << step;
+        ASSERT_TRUE (entriesHoldTheirOwnProperties (model)) << "step " << step;
 
         if (random.nextInt (50) == 0)
             qentest::pumpMessages (1);
@@ -200,11 +200,11 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
             juce::Thread::sleep (random.nextInt (2));
     }
 
-    model->addFiles (paths);
-    ASSERT_TRUE (qentest::waitUntilRead (*model));
-    EXPECT_EQ (model->size(), paths.size() - 1 + folderFiles.size());
-    EXPECT_TRUE (qentest::holdsReadingInvariant (*model));
-    EXPECT_TRUE (entriesHoldTheirOwnProperties (*model));
+    model.addFiles (paths);
+    ASSERT_TRUE (qentest::waitUntilRead (model));
+    EXPECT_EQ (model.size(), paths.size() - 1 + folderFiles.size());
+    EXPECT_TRUE (qentest::holdsReadingInvariant (model));
+    EXPECT_TRUE (entriesHoldTheirOwnProperties (model));
 }
 
 
@@ -215,7 +215,8 @@ TEST (FilesModelConcurrency, AFileDroppedAsReadingEndsIsRead)
     ASSERT_TRUE (qentest::makeTone (first, 8000, 1, 0.01, "-b 16"));
     ASSERT_TRUE (first.copyFileTo (second));
 
-    ModelHeldAtTheEnd model;
+    const FormatRegistry registry;
+    ModelHeldAtTheEnd model (registry);
     model.addFiles ({ first.getFullPathName() });
     ASSERT_TRUE (model.reachedEnd.wait (5000));
 

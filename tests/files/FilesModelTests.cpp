@@ -1,18 +1,19 @@
-#include "FilesTestSupport.h"
+#include "support/FilesTestSupport.h"
 
 namespace
 {
     class FilesModelTest : public testing::Test
     {
     protected:
-        ~FilesModelTest() override { model->removeChangeListener (&changes); }
+        ~FilesModelTest() override { model.removeChangeListener (&changes); }
 
-        void SetUp() override { model->addChangeListener (&changes); }
+        void SetUp() override { model.addChangeListener (&changes); }
 
-        juce::StringArray listedPaths() { return qentest::listedPaths (*model); }
+        juce::StringArray listedPaths() { return qentest::listedPaths (model); }
 
         qentest::TemporaryFolder folder;
-        juce::SharedResourcePointer<FilesModel> model;
+        FormatRegistry registry;
+        FilesModel model { registry };
         qentest::ChangeCounter changes;
     };
 }
@@ -26,8 +27,8 @@ TEST_F (FilesModelTest, ListsOnlyAcceptedExtensionsInTheOrderGiven)
         "/music/f.wav.txt", "/music/folder.flac/", "/music/.wav", "/music/g.Mp3",
     };
 
-    model->addFiles (paths);
-    ASSERT_TRUE (qentest::waitUntilRead (*model));
+    model.addFiles (paths);
+    ASSERT_TRUE (qentest::waitUntilRead (model));
 
     // A path that is no folder counts by its extension alone, in any case, even
     // with a trailing slash; a name that is all extension is a hidden file.
@@ -37,40 +38,39 @@ TEST_F (FilesModelTest, ListsOnlyAcceptedExtensionsInTheOrderGiven)
 
 TEST_F (FilesModelTest, ListsEachPathOnce)
 {
-    model->addFiles ({ "/a/x.wav", "/a/y.wav", "/a/x.wav" });
-    model->addFiles ({ "/a/y.wav", "/a/z.wav", "/a/X.wav" });
-    ASSERT_TRUE (qentest::waitUntilRead (*model));
+    model.addFiles ({ "/a/x.wav", "/a/y.wav", "/a/x.wav" });
+    model.addFiles ({ "/a/y.wav", "/a/z.wav", "/a/X.wav" });
+    ASSERT_TRUE (qentest::waitUntilRead (model));
 
     EXPECT_EQ (listedPaths().joinIntoString ("|"), "/a/x.wav|/a/y.wav|/a/z.wav|/a/X.wav");
 }
 
 TEST_F (FilesModelTest, AnEmptyDropStillRunsTheThreadAndBroadcasts)
 {
-    EXPECT_FALSE (model->readThread.isThreadRunning());
+    EXPECT_FALSE (model.isReading());
 
-    model->addFiles ({});
-    EXPECT_TRUE (model->readThread.isThreadRunning());
+    model.addFiles ({});
 
     // The broadcast of the drop and the one of the step that finds nothing may
     // be coalesced into one callback.
-    EXPECT_TRUE (qentest::pumpUntil ([this] { return changes.count > 0 && model->readThread.getNumClients() == 0; }, 5000));
-    EXPECT_TRUE (model->isEmpty());
-    EXPECT_EQ (model->getReadingProgress(), 1.0f);
+    EXPECT_TRUE (qentest::pumpUntil ([this] { return changes.count > 0 && ! model.isReading(); }, 5000));
+    EXPECT_TRUE (model.isEmpty());
+    EXPECT_EQ (model.getReadingProgress(), 1.0f);
 
-    model->addFiles ({ "/a/song.txt" });
-    EXPECT_TRUE (qentest::pumpUntil ([this] { return changes.count > 1 && model->readThread.getNumClients() == 0; }, 5000));
+    model.addFiles ({ "/a/song.txt" });
+    EXPECT_TRUE (qentest::pumpUntil ([this] { return changes.count > 1 && ! model.isReading(); }, 5000));
 }
 
 TEST_F (FilesModelTest, OutOfRangeIndicesGiveEmptyTexts)
 {
-    model->addFiles ({ folder.getChildFile ("a.wav").getFullPathName() });
-    ASSERT_TRUE (qentest::waitUntilRead (*model));
+    model.addFiles ({ folder.getChildFile ("a.wav").getFullPathName() });
+    ASSERT_TRUE (qentest::waitUntilRead (model));
 
     for (const auto index : { -1, 1, 1000 })
     {
-        EXPECT_EQ (model->getFileTypeStringAt (index), "") << index;
-        EXPECT_EQ (model->getSampleRateStringAt (index), "") << index;
-        EXPECT_EQ (model->getEntry (index).file, juce::File()) << index;
+        EXPECT_EQ (model.getFileTypeStringAt (index), "") << index;
+        EXPECT_EQ (model.getSampleRateStringAt (index), "") << index;
+        EXPECT_EQ (model.getEntry (index).file, juce::File()) << index;
     }
 }
 
@@ -110,21 +110,21 @@ TEST_F (FilesModelTest, ReadsEveryFormatAsSoxiDoes)
         paths.add (file.getFullPathName());
     }
 
-    model->addFiles (paths);
-    ASSERT_TRUE (qentest::waitUntilRead (*model));
-    ASSERT_EQ (model->size(), (int) std::size (cases));
+    model.addFiles (paths);
+    ASSERT_TRUE (qentest::waitUntilRead (model));
+    ASSERT_EQ (model.size(), (int) std::size (cases));
 
     for (int i = 0; i < (int) std::size (cases); ++i)
     {
         const auto& c = cases[i];
-        const auto entry = model->getEntry (i);
+        const auto entry = model.getEntry (i);
         const auto soxi = qentest::readWithSoxi (entry.file);
 
         EXPECT_EQ (entry.state, FileEntry::read) << c.name;
         EXPECT_EQ (entry.type, c.type) << c.name;
         EXPECT_EQ (entry.sampleRate, soxi.sampleRate) << c.name;
         EXPECT_EQ (entry.bitDepth, soxi.bits > 0 ? (unsigned int) soxi.bits : c.depth) << c.name;
-        EXPECT_EQ (model->getSampleRateStringAt (i), FilesModel::getSampleRateString (soxi.sampleRate)) << c.name;
+        EXPECT_EQ (model.getSampleRateStringAt (i), FilesModel::getSampleRateString (soxi.sampleRate)) << c.name;
 
         // The MP3 decoder and soxi count the encoder's padding differently; both round to the same tenth.
         const auto lossy = c.type == InputType::mp3;
@@ -165,21 +165,21 @@ TEST_F (FilesModelTest, UnreadableFilesAreMarkedAndReadingMovesOn)
     }
 
     paths.add (wav.getFullPathName());
-    model->addFiles (paths);
+    model.addFiles (paths);
 
-    ASSERT_TRUE (qentest::waitUntilRead (*model, 20000)) << "reading stopped at " << model->nextToRead;
+    ASSERT_TRUE (qentest::waitUntilRead (model, 20000)) << "reading stopped after " << qentest::countRead (model.getEntries());
 
     for (int i = 0; i < (int) std::size (cases); ++i)
     {
-        const auto entry = model->getEntry (i);
+        const auto entry = model.getEntry (i);
         EXPECT_EQ (entry.state, FileEntry::unreadable) << cases[i].name;
         EXPECT_EQ (entry.type, cases[i].type) << cases[i].name;
         EXPECT_EQ (entry.length, "-") << cases[i].name;
-        EXPECT_EQ (model->getSampleRateStringAt (i), "-") << cases[i].name;
-        EXPECT_EQ (model->getFileTypeStringAt (i), FilesModel::getTypeString (cases[i].type)) << cases[i].name;
+        EXPECT_EQ (model.getSampleRateStringAt (i), "-") << cases[i].name;
+        EXPECT_EQ (model.getFileTypeStringAt (i), registry.getTypeName (cases[i].type)) << cases[i].name;
     }
 
-    const auto last = model->getEntry ((int) std::size (cases));
+    const auto last = model.getEntry ((int) std::size (cases));
     EXPECT_EQ (last.state, FileEntry::read);
     EXPECT_EQ (last.length, "0.5s");
 }
@@ -193,8 +193,8 @@ TEST_F (FilesModelTest, ReadingBroadcastsAtMostEveryFortyMillisecondsAndLastWhen
 
         void changeListenerCallback (juce::ChangeBroadcaster*) override
         {
-            const juce::ScopedLock sl (model.lock);
-            seen.push_back ({ model.nextToRead, (int) model.files.size() });
+            const auto entries = model.getEntries();
+            seen.push_back ({ qentest::countRead (entries), (int) entries.size() });
             finished.push_back (model.isReadingFinished());
         }
 
@@ -216,14 +216,14 @@ TEST_F (FilesModelTest, ReadingBroadcastsAtMostEveryFortyMillisecondsAndLastWhen
         paths.add (copy.getFullPathName());
     }
 
-    Progress progress (*model);
-    model->addChangeListener (&progress);
+    Progress progress (model);
+    model.addChangeListener (&progress);
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    model->addFiles (paths);
+    model.addFiles (paths);
 
     const auto finished = qentest::pumpUntil ([&] { return ! progress.finished.empty() && progress.finished.back(); }, 30000);
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-    model->removeChangeListener (&progress);
+    model.removeChangeListener (&progress);
     ASSERT_TRUE (finished);
 
     // The drop's message, one per interval at most, and the one after the last step.
@@ -245,9 +245,9 @@ TEST_F (FilesModelTest, FilesAddedAfterReadingFinishedAreReadToo)
         const auto file = folder.getChildFile ("round" + juce::String (round) + ".wav");
         ASSERT_TRUE (qentest::makeTone (file, 8000 * (round + 1), 1, 0.1, "-b 16"));
 
-        model->addFiles ({ file.getFullPathName() });
-        ASSERT_TRUE (qentest::waitUntilRead (*model, 10000)) << round;
-        EXPECT_EQ (model->getEntry (round).sampleRate, 8000.0 * (round + 1));
+        model.addFiles ({ file.getFullPathName() });
+        ASSERT_TRUE (qentest::waitUntilRead (model, 10000)) << round;
+        EXPECT_EQ (model.getEntry (round).sampleRate, 8000.0 * (round + 1));
     }
 }
 
@@ -277,21 +277,24 @@ TEST_F (FilesModelTest, RemovalKeepsNextToReadOnTheSameEntry)
             files[(size_t) i].state = i < c.nextToRead ? FileEntry::unreadable : FileEntry::waiting;
         }
 
-        qentest::setList (*model, files, c.nextToRead);
-        model->removeEntry (c.removed);
+        model.setEntries (files);
+        model.removeEntry (c.removed);
 
+        // The reading progress is the share of entries before the next to read.
         const auto removedOne = juce::isPositiveAndBelow (c.removed, c.count);
-        EXPECT_EQ (model->size(), removedOne ? c.count - 1 : c.count);
-        EXPECT_EQ (model->nextToRead, c.nextToReadAfter) << c.count << " " << c.nextToRead << " " << c.removed;
-        EXPECT_TRUE (qentest::holdsReadingInvariant (*model));
+        const auto left = removedOne ? c.count - 1 : c.count;
+        EXPECT_EQ (model.size(), left);
+        EXPECT_FLOAT_EQ (model.getReadingProgress(), left == 0 ? 1.0f : (float) c.nextToReadAfter / (float) left)
+            << c.count << " " << c.nextToRead << " " << c.removed;
+        EXPECT_TRUE (qentest::holdsReadingInvariant (model));
 
         EXPECT_FALSE (listedPaths().contains (folder.getChildFile (juce::String (c.removed) + ".wav").getFullPathName()));
     }
 
-    model->clear();
-    EXPECT_TRUE (model->isEmpty());
-    EXPECT_EQ (model->nextToRead, 0);
-    EXPECT_TRUE (model->isReadingFinished());
+    model.clear();
+    EXPECT_TRUE (model.isEmpty());
+    EXPECT_EQ (model.getReadingProgress(), 1.0f);
+    EXPECT_TRUE (model.isReadingFinished());
 }
 
 //==============================================================================
@@ -304,30 +307,30 @@ TEST_F (FilesModelTest, OutcomesFindTheirEntryByIndexOrByFile)
     for (int i = 0; i < 4; ++i)
         files[(size_t) i] = qentest::listedEntry (folder.getChildFile (juce::String (i) + ".wav"), 0, "1.0s", 16, 44100.0);
 
-    qentest::setList (*model, files, 4);
+    model.setEntries (files);
 
-    model->markFailed (1, files[1].file, "The disk is full");
-    model->markConverted (3, files[0].file);
-    model->markFailed (0, folder.getChildFile ("not listed.wav"), "ignored");
-    model->markConverted (2, files[2].file);
+    model.markFailed (1, files[1].file, "The disk is full");
+    model.markConverted (3, files[0].file);
+    model.markFailed (0, folder.getChildFile ("not listed.wav"), "ignored");
+    model.markConverted (2, files[2].file);
 
-    EXPECT_EQ (model->getEntry (1).failure, "The disk is full");
-    EXPECT_TRUE (model->getEntry (0).converted);
-    EXPECT_TRUE (model->getEntry (2).converted);
-    EXPECT_FALSE (model->getEntry (3).converted);
+    EXPECT_EQ (model.getEntry (1).failure, "The disk is full");
+    EXPECT_TRUE (model.getEntry (0).converted);
+    EXPECT_TRUE (model.getEntry (2).converted);
+    EXPECT_FALSE (model.getEntry (3).converted);
 
-    model->removeConverted();
+    model.removeConverted();
     EXPECT_EQ (listedPaths(), juce::StringArray (files[1].file.getFullPathName(), files[3].file.getFullPathName()));
-    EXPECT_EQ (model->nextToRead, 2);
-    EXPECT_TRUE (qentest::holdsReadingInvariant (*model));
+    EXPECT_TRUE (model.isReadingFinished());
+    EXPECT_TRUE (qentest::holdsReadingInvariant (model));
 
     // A failure marked again is overwritten; a new batch forgets them all.
-    model->markFailed (0, files[1].file, "Not a readable audio file");
-    EXPECT_EQ (model->getEntry (0).failure, "Not a readable audio file");
-    model->markConverted (0, files[1].file);
-    EXPECT_EQ (model->getEntry (0).failure, "");
+    model.markFailed (0, files[1].file, "Not a readable audio file");
+    EXPECT_EQ (model.getEntry (0).failure, "Not a readable audio file");
+    model.markConverted (0, files[1].file);
+    EXPECT_EQ (model.getEntry (0).failure, "");
 
-    model->markFailed (1, files[3].file, "The disk is full");
-    model->clearFailures();
-    EXPECT_EQ (model->getEntry (1).failure, "");
+    model.markFailed (1, files[3].file, "The disk is full");
+    model.clearFailures();
+    EXPECT_EQ (model.getEntry (1).failure, "");
 }

@@ -1,4 +1,4 @@
-#include "FilesTestSupport.h"
+#include "support/FilesTestSupport.h"
 
 #include "support/ConversionTestSupport.h"
 
@@ -53,9 +53,9 @@ namespace
         {
             juce::StringArray entries;
 
-            for (int i = 0; i < model->size(); ++i)
+            for (int i = 0; i < model.size(); ++i)
             {
-                const auto entry = model->getEntry (i);
+                const auto entry = model.getEntry (i);
                 entries.add (entry.file.getRelativePathFrom (root) + " | " + entry.folder);
             }
 
@@ -64,16 +64,19 @@ namespace
 
         const qentest::TemporaryFolder tree;
         const juce::File root { tree.folder };
-        juce::SharedResourcePointer<FilesModel> model;
+        FormatRegistry registry;
+        FilesModel model { registry };
     };
 
     // A model of its own whose reading thread waits for go before its first step.
     struct HeldModel : FilesModel
     {
+        explicit HeldModel (const FormatRegistry& formats) : FilesModel (formats) {}
+
         ~HeldModel() override
         {
             go.signal();
-            readThread.stopThread (2000);
+            stopReading();
         }
 
         int useTimeSlice() override
@@ -110,35 +113,35 @@ namespace
 
 TEST_F (FolderDropTest, ListsTheAcceptedFilesOfTheTreeInOrder)
 {
-    model->addFiles ({ path ("Album"), path ("loose.AIF") });
-    ASSERT_TRUE (qentest::waitUntilRead (*model));
+    model.addFiles ({ path ("Album"), path ("loose.AIF") });
+    ASSERT_TRUE (qentest::waitUntilRead (model));
 
     EXPECT_EQ (listed().joinIntoString ("\n"), expectedEntries.joinIntoString ("\n"));
-    EXPECT_TRUE (qentest::holdsReadingInvariant (*model));
+    EXPECT_TRUE (qentest::holdsReadingInvariant (model));
 
-    for (int i = 0; i < model->size(); ++i)
-        EXPECT_EQ (model->getEntry (i).state, FileEntry::read) << listed()[i];
+    for (int i = 0; i < model.size(); ++i)
+        EXPECT_EQ (model.getEntry (i).state, FileEntry::read) << listed()[i];
 
     // The same real files by other paths, or again, add nothing.
-    model->addFiles ({ path ("Album/CD1/loop"), path ("Album/CD2/again.wav"), path ("Album") });
-    ASSERT_TRUE (qentest::waitUntilRead (*model));
+    model.addFiles ({ path ("Album/CD1/loop"), path ("Album/CD2/again.wav"), path ("Album") });
+    ASSERT_TRUE (qentest::waitUntilRead (model));
     EXPECT_EQ (listed().joinIntoString ("\n"), expectedEntries.joinIntoString ("\n"));
 
-    model->clear();
+    model.clear();
 }
 
 TEST_F (FolderDropTest, ADroppedLinkAndADotFolderGiveTheirNamesToTheTree)
 {
-    model->addFiles ({ path ("Album/Bonus"), path ("Album/CD1") + "/." });
-    ASSERT_TRUE (qentest::waitUntilRead (*model));
+    model.addFiles ({ path ("Album/Bonus"), path ("Album/CD1") + "/." });
+    ASSERT_TRUE (qentest::waitUntilRead (model));
 
     juce::StringArray entries;
 
-    for (int i = 0; i < model->size(); ++i)
-        entries.add (model->getEntry (i).file.getFileName() + " | " + model->getEntry (i).folder);
+    for (int i = 0; i < model.size(); ++i)
+        entries.add (model.getEntry (i).file.getFileName() + " | " + model.getEntry (i).folder);
 
     EXPECT_EQ (entries.joinIntoString ("\n"), "e.ogg | Bonus\n01.Flac | CD1\n02.MP3 | CD1");
-    model->clear();
+    model.clear();
 }
 
 TEST (FolderWalk, AStepOfAClearedWalkIsGivenUp)
@@ -159,22 +162,22 @@ TEST (FolderWalk, AStepOfAClearedWalkIsGivenUp)
 
 TEST_F (FolderDropTest, ABatchWaitsForTheWalk)
 {
-    HeldModel held;
+    HeldModel held (registry);
     const qentest::TemporaryFolder destination;
-    auto& engine = *held.converter;
+    Converter engine (registry, Converter::noPacing);
     held.addFiles ({ path ("Album/CD1") });
     engine.setUpBatch (held, destination.folder, wav16);
 
     EXPECT_FALSE (held.isReadingFinished());
     EXPECT_LT (held.getReadingProgress(), 1.0f);
-    EXPECT_GT (engine.useTimeSlice(), 0);
-    EXPECT_EQ (engine.fileIndex, -1) << "the batch went on before the walk";
+    EXPECT_GT (engine.runSlice(), 0);
+    EXPECT_EQ (engine.getFileIndex(), -1) << "the batch went on before the walk";
 
     held.go.signal();
     ASSERT_TRUE (qentest::waitUntilRead (held));
     EXPECT_EQ (held.size(), 2);
 
-    while (engine.useTimeSlice() >= 0) {}
+    while (engine.runSlice() >= 0) {}
 
     EXPECT_TRUE (destination.getChildFile ("CD1/01.wav").existsAsFile());
     EXPECT_TRUE (destination.getChildFile ("CD1/02.wav").existsAsFile());
@@ -182,13 +185,13 @@ TEST_F (FolderDropTest, ABatchWaitsForTheWalk)
 
 TEST_F (FolderDropTest, ClearAllBeforeTheWalkLeavesTheListEmpty)
 {
-    HeldModel held;
+    HeldModel held (registry);
     held.addFiles ({ path ("Album") });
     held.clear();
     held.go.signal();
 
     EXPECT_TRUE (qentest::waitUntilRead (held));
-    EXPECT_TRUE (qentest::pumpUntil ([&held] { return held.readThread.getNumClients() == 0; }, 5000));
+    EXPECT_TRUE (qentest::pumpUntil ([&held] { return ! held.isReading(); }, 5000));
     EXPECT_TRUE (held.isEmpty());
     EXPECT_EQ (held.getReadingProgress(), 1.0f);
 }
@@ -199,8 +202,8 @@ TEST_F (FolderDropTest, OutputsMirrorTheDroppedTree)
     qentest::Batch batch;
     const qentest::TemporaryFolder destination;
 
-    batch.model->addFiles ({ path ("Album"), path ("loose.AIF") });
-    ASSERT_TRUE (qentest::waitUntilRead (*batch.model));
+    batch.model.addFiles ({ path ("Album"), path ("loose.AIF") });
+    ASSERT_TRUE (qentest::waitUntilRead (batch.model));
     batch.start (destination.folder, flacMedium);
     ASSERT_TRUE (batch.waitUntilFinished());
 
@@ -243,8 +246,8 @@ TEST_F (FolderDropTest, FoldersOfOneNameShareTheTreeAndTakenNamesTakeTheNextFree
     ASSERT_TRUE (obstacle.replaceWithText ("in the way"));
 
     qentest::Batch batch;
-    batch.model->addFiles ({ other.getChildFile ("Album").getFullPathName(), path ("Album") });
-    ASSERT_TRUE (qentest::waitUntilRead (*batch.model));
+    batch.model.addFiles ({ other.getChildFile ("Album").getFullPathName(), path ("Album") });
+    ASSERT_TRUE (qentest::waitUntilRead (batch.model));
     batch.start (destination.folder, wav16);
     ASSERT_TRUE (batch.waitUntilFinished());
 
@@ -260,14 +263,14 @@ TEST_F (FolderDropTest, FoldersOfOneNameShareTheTreeAndTakenNamesTakeTheNextFree
 
     // The entry whose folder could not be made stays, saying why; tried again
     // once the way is clear, it lands in the same place.
-    ASSERT_EQ (batch.model->size(), 1);
-    const auto failed = batch.model->getEntry (0);
+    ASSERT_EQ (batch.model.size(), 1);
+    const auto failed = batch.model.getEntry (0);
     EXPECT_EQ (failed.file, root.getChildFile ("Album/Bonus/e.ogg"));
     EXPECT_EQ (failed.failure, "Cannot create the folder " + obstacle.getFullPathName() + ": file exists");
 
     ASSERT_TRUE (obstacle.deleteFile());
     batch.start (destination.folder, wav16);
     ASSERT_TRUE (batch.waitUntilFinished());
-    EXPECT_TRUE (batch.model->isEmpty());
+    EXPECT_TRUE (batch.model.isEmpty());
     EXPECT_EQ (qentest::probe (destination.getChildFile ("Album/Bonus/e.wav")).frames, sourceFrames);
 }

@@ -1,5 +1,4 @@
-#include "screening/InputScreen.h"
-#include "screening/InputType.h"
+#include "formats/FormatRegistry.h"
 
 // Screens the input as each input type, and reads what passes as the engine
 // does, from the start in blocks up to one that fails, trapping on any sample
@@ -11,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static const FormatRegistry registry (juce::File {});
     juce::AudioBuffer<float> buffer (2, 8192);
 
-    for (int type = 0; type < InputType::count; ++type)
+    for (int type = 0; type < registry.getNumTypes(); ++type)
     {
-        const auto reader = InputScreen::openReader (registry, std::make_unique<juce::MemoryInputStream> (data, size, false), type);
+        const auto reader = registry.openReader (std::make_unique<juce::MemoryInputStream> (data, size, false), type);
 
         if (reader == nullptr)
             continue;

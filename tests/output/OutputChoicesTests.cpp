@@ -25,7 +25,7 @@ namespace
 TEST (OutputChoices, EachLossyChoiceWritesTheRateItsTextNames)
 {
     const TemporaryFolder folder;
-    const FormatRegistry registry ((juce::File (FormatRegistry::lameEncoderPath)));
+    const FormatRegistry registry;
     const auto source = makeSource (folder.getChildFile ("tones.wav"), 44100, 44100, 2, 16);
 
     for (int choice = 0; choice < OutputTable::numRows; ++choice)
@@ -35,9 +35,9 @@ TEST (OutputChoices, EachLossyChoiceWritesTheRateItsTextNames)
         if (row.writer != OutputTable::Writer::mp3 && row.writer != OutputTable::Writer::ogg)
             continue;
 
-        if (row.writer == OutputTable::Writer::mp3 && registry.lameFormat == nullptr)
+        if (const auto why = missingMp3Encoder(); row.writer == OutputTable::Writer::mp3 && why.isNotEmpty())
         {
-            std::cout << "No MP3 encoder at " << FormatRegistry::lameEncoderPath << ": " << row.text << " is left out.\n";
+            std::cout << row.text << " is left out: " << why << ".\n";
             continue;
         }
 

@@ -1,19 +1,20 @@
 #include "OutputTestSupport.h"
 
-#include "output/DestinationWriter.h"
+#include "formats/InputType.h"
+#include "output/OutputFactory.h"
 
 namespace qentest
 {
 
 juce::File writeOutput (const FormatRegistry& registry, int choice, const juce::File& source, const juce::File& folder)
 {
-    const std::unique_ptr<juce::AudioFormatReader> reader (registry.wavFormat->createReaderFor (source.createInputStream().release(), true));
+    const std::unique_ptr<juce::AudioFormatReader> reader (registry.getReadingFormat (InputType::wav)->createReaderFor (source.createInputStream().release(), true));
 
     if (reader == nullptr)
         return {};
 
-    DestinationWriter destination;
-    auto output = destination.create (registry, choice, source, *reader, folder);
+    OutputFactory outputs;
+    auto output = outputs.create (registry.getWritingFormat (choice), choice, source, *reader, folder);
 
     if (output.writer == nullptr)
         return {};

@@ -2,7 +2,7 @@
 
 #include "support/SoundFiles.h"
 
-#include "conversion/FormatRegistry.h"
+#include "formats/FormatRegistry.h"
 
 namespace qentest
 {

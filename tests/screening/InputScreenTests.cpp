@@ -1,5 +1,6 @@
 #include "screening/InputScreen.h"
-#include "screening/InputType.h"
+#include "formats/FormatRegistry.h"
+#include "formats/InputType.h"
 #include "screening/ContainerWalk.h"
 #include "screening/ScreenedReader.h"
 #include "support/Commands.h"
@@ -103,7 +104,7 @@ TEST (InputScreen, CorpusFilesAreReadAsAnIndependentDecoderReadsThemOrRefused)
         SCOPED_TRACE (entry.name.toStdString());
         const qentest::Deadline deadline (entry.name, 20);
         const auto memoryBefore = peakMemoryBytes();
-        const auto reader = InputScreen::openReader (registry, entry.file, entry.type);
+        const auto reader = registry.openReader (entry.file, entry.type);
 
         if (! entry.readable)
         {
@@ -144,11 +145,11 @@ TEST (InputScreen, MissingFilesAndUnknownTypesAreRefused)
     const auto wav = folder.getChildFile ("tone.wav");
     ASSERT_EQ (qentest::runCommand ("sox -n -r 8000 -c 1 " + qentest::quoted (wav.getFullPathName()) + " synth 0.1 sine 300").exitCode, 0);
 
-    EXPECT_NE (InputScreen::openReader (registry, wav, InputType::wav), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, wav, InputType::count), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, wav, InputType::unknown), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, folder.getChildFile ("missing.wav"), InputType::wav), nullptr);
-    EXPECT_EQ (InputScreen::openReader (registry, juce::File ("/dev/zero"), InputType::wav), nullptr);
+    EXPECT_NE (registry.openReader (wav, InputType::wav), nullptr);
+    EXPECT_EQ (registry.openReader (wav, registry.getNumTypes()), nullptr);
+    EXPECT_EQ (registry.openReader (wav, InputType::unknown), nullptr);
+    EXPECT_EQ (registry.openReader (folder.getChildFile ("missing.wav"), InputType::wav), nullptr);
+    EXPECT_EQ (registry.openReader (juce::File ("/dev/zero"), InputType::wav), nullptr);
 }
 
 // Found by fuzzing: junk, then a chain of Ogg pages whose last link stops after
@@ -163,7 +164,7 @@ TEST (InputScreen, AnOggChainWhoseLastLinkLacksItsHeadersIsRefused)
     ASSERT_TRUE (stream.openedOk());
 
     EXPECT_FALSE (ContainerWalk::Ogg::screen (stream).readable);
-    EXPECT_EQ (InputScreen::openReader (registry, file, InputType::ogg), nullptr);
+    EXPECT_EQ (registry.openReader (file, InputType::ogg), nullptr);
 }
 
 //==============================================================================

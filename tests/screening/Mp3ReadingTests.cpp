@@ -1,5 +1,6 @@
 #include "screening/InputScreen.h"
-#include "screening/InputType.h"
+#include "formats/FormatRegistry.h"
+#include "formats/InputType.h"
 #include "support/Commands.h"
 #include "support/SoundFiles.h"
 #include "support/TemporaryFolder.h"
@@ -103,7 +104,7 @@ TEST (Mp3Reading, LameMadeFilesLineUpWithTheirSources)
         ASSERT_EQ (qentest::runCommand (cd + "lame --quiet " + c.lameOptions + " " + qentest::quoted (source.getFileName())
                                         + " " + qentest::quoted (mp3.getFileName())).exitCode, 0);
 
-        const auto reader = InputScreen::openReader (registry, mp3, InputType::mp3);
+        const auto reader = registry.openReader (mp3, InputType::mp3);
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->sampleRate, c.rate);
         EXPECT_EQ (reader->numChannels, (unsigned int) c.channels);
@@ -142,7 +143,7 @@ TEST (Mp3Reading, ASeekGivesTheSamplesOfAReadingFromTheStart)
     ASSERT_EQ (qentest::runCommand ("lame --quiet -V 4 " + qentest::quoted (source.getFullPathName()) + " "
                                     + qentest::quoted (mp3.getFullPathName())).exitCode, 0);
 
-    const auto reader = InputScreen::openReader (registry, mp3, InputType::mp3);
+    const auto reader = registry.openReader (mp3, InputType::mp3);
     ASSERT_NE (reader, nullptr);
     const auto whole = readInterleaved (*reader);
 
@@ -178,7 +179,7 @@ TEST (Mp3Reading, FreeFormatFilesAreRead)
         ASSERT_EQ (qentest::runCommand ("lame --quiet " + juce::String (options) + " " + qentest::quoted (source.getFullPathName()) + " "
                                         + qentest::quoted (mp3.getFullPathName())).exitCode, 0);
 
-        const auto reader = InputScreen::openReader (registry, mp3, InputType::mp3);
+        const auto reader = registry.openReader (mp3, InputType::mp3);
         ASSERT_NE (reader, nullptr);
         const auto read = readInterleaved (*reader);
         const auto sourceFrames = (juce::int64) original.size() / 2;

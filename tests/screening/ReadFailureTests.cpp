@@ -1,8 +1,7 @@
 #include "support/SoundFiles.h"
 
-#include "conversion/FormatRegistry.h"
-#include "screening/InputScreen.h"
-#include "screening/InputType.h"
+#include "formats/FormatRegistry.h"
+#include "formats/InputType.h"
 #include "screening/ReportsReadFailure.h"
 
 using namespace qentest;
@@ -68,7 +67,7 @@ TEST_P (ShrinkingSource, ReadsPastTheCutFailWithTheReason)
     {
         auto stream = std::make_unique<ShrinkingStream> (bytes);
         const auto cut = stream->cut;
-        const auto reader = InputScreen::openReader (registry, std::move (stream), GetParam().type);
+        const auto reader = registry.openReader (std::move (stream), GetParam().type);
         ASSERT_NE (reader, nullptr);
 
         const auto* failures = dynamic_cast<const ReportsReadFailure*> (reader.get());

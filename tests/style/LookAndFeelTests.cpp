@@ -1,5 +1,5 @@
 #include "support/MouseInput.h"
-#include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
 namespace
 {

@@ -1,10 +1,11 @@
-#include "support/TestSupport.h"
+#include "support/ConversionTestSupport.h"
+#include "support/WindowTestSupport.h"
 
 #include "controls/CancelButton.h"
 #include "controls/ConvertOverlay.h"
 #include "controls/GoButton.h"
 #include "controls/PercentDone.h"
-#include "files/FilesList.h"
+#include "controls/FileTable.h"
 
 namespace
 {
@@ -19,7 +20,8 @@ namespace
 // conversion overlay, a tooltip, the two parts of a progress ring.
 TEST (StyleKit, PaletteColoursShowInTheControls)
 {
-    ConvertOverlay overlay;
+    qentest::Batch batch;
+    ConvertOverlay overlay (batch.converter);
     EXPECT_EQ (renderAt (overlay, 400, 600).getPixelAt (52, 300).getARGB(), 0xFF222222u) << "darkGrey";
 
     qen::QENLaF laf;
@@ -47,18 +49,18 @@ TEST (StyleKit, PaletteColoursShowInTheControls)
 // or moved 1/1.4 of the way to 255.
 TEST (StyleKit, ControlsDarkenAndBrightenTheirColoursByPointFour)
 {
-    juce::SharedResourcePointer<FilesModel> filesModel;
-    filesModel->addFiles ({ "/nowhere/take.wav" });
+    qentest::Batch batch;
+    batch.model.addFiles ({ "/nowhere/take.wav" });
     // Listed by the reading thread's walk; the button is ready once it is.
-    ASSERT_TRUE (qentest::pumpUntil ([&filesModel] { return filesModel->size() == 1; }, 5000));
+    ASSERT_TRUE (qentest::pumpUntil ([&batch] { return batch.model.size() == 1; }, 5000));
 
-    GoButton goButton;
+    GoButton goButton (batch.model, batch.converter);
     EXPECT_EQ (renderAt (goButton, 80, 30).getPixelAt (5, 5).getARGB(), 0xFF089019u) << "confirm darker";
 
     CancelButton cancelButton;
     EXPECT_EQ (renderAt (cancelButton, 80, 30).getPixelAt (5, 5).getARGB(), 0xFF9E1111u) << "cancel darker";
 
-    FilesListModel rows;
+    FileTableModel rows (batch.model);
     rows.hoveredRow = 0;
     juce::Image row (juce::Image::ARGB, 100, 22, true);
     {

@@ -1,6 +1,5 @@
 #include "support/ConversionTestSupport.h"
 
-#include "screening/InputScreen.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -84,19 +83,19 @@ ReadOnlyFolder::~ReadOnlyFolder()
 
 std::vector<std::pair<juce::File, juce::String>> listedFailures (FilesModel& model)
 {
-    const juce::ScopedLock sl (model.lock);
     std::vector<std::pair<juce::File, juce::String>> failures;
 
-    for (const auto& entry : model.files)
+    for (const auto& entry : model.getEntries())
         failures.emplace_back (entry.file, entry.failure);
 
     return failures;
 }
 
 //==============================================================================
-Batch::Batch()
-    : converter (model->converter.get())
+Batch::Batch (const juce::File& lameEncoder, Converter::Pacing pacing)
+    : registry (lameEncoder), converter (registry, pacing)
 {
+    model.onSourcesRemoved = [this] (const juce::Array<juce::File>& sources) { converter.sourcesRemoved (sources); };
 }
 
 Batch::~Batch()
@@ -106,36 +105,27 @@ Batch::~Batch()
 
 void Batch::list (const juce::Array<juce::File>& files)
 {
-    std::vector<FileEntry> entries;
+    auto entries = model.getEntries();
 
     for (const auto& file : files)
     {
-        FileEntry entry;
-        entry.file = file;
-        entry.type = converter.getTypeForExtension (file.getFileExtension());
-
-        if (auto reader = InputScreen::openReader (converter, file, entry.type))
-        {
-            entry.bitDepth = reader->bitsPerSample;
-            entry.sampleRate = reader->sampleRate;
-        }
-
-        entries.push_back (entry);
+        const auto type = registry.getTypeOf (file);
+        const auto reader = registry.openReader (file, type);
+        entries.push_back (reader != nullptr ? listedEntry (file, type, {}, reader->bitsPerSample, reader->sampleRate)
+                                             : listedEntry (file, type, "-", 0, 0.0, FileEntry::unreadable));
     }
 
-    const juce::ScopedLock sl (model->lock);
-    model->files.insert (model->files.end(), entries.begin(), entries.end());
-    model->nextToRead = (int) model->files.size();
+    model.setEntries (entries);
 }
 
 void Batch::prepare (const juce::File& destination, int choice)
 {
-    converter.setUpBatch (model.get(), destination, choice);
+    converter.setUpBatch (model, destination, choice);
 }
 
 void Batch::start (const juce::File& destination, int choice)
 {
-    converter.startBatch (model.get(), destination, choice);
+    converter.startBatch (model, destination, choice);
 }
 
 void Batch::cancel()
@@ -145,7 +135,7 @@ void Batch::cancel()
 
 bool Batch::waitUntilFinished (int timeoutMilliseconds)
 {
-    return pumpUntil ([this] { return ! converter.converting; }, timeoutMilliseconds);
+    return pumpUntil ([this] { return ! converter.isConverting(); }, timeoutMilliseconds);
 }
 
 } // namespace qentest

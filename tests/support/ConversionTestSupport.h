@@ -50,14 +50,15 @@ private:
 /** The listed files with the reasons they failed, empty for those that did not. */
 std::vector<std::pair<juce::File, juce::String>> listedFailures (FilesModel& model);
 
-/** The shared file list model and engine, driven the way the application drives
-    them: entries listed as the reading thread would list them, batches started
-    and cancelled by the engine's protocols.
+/** A registry, a file list and an engine wired as the window wires them, driven
+    the way the application drives them: entries listed as the reading thread
+    would list them, batches started and cancelled by the engine's protocols.
 */
 class Batch
 {
 public:
-    Batch();
+    /** An engine that paces as asked, with the MP3 encoder at lameEncoder (or none). */
+    explicit Batch (const juce::File& lameEncoder = FormatRegistry::findLameEncoder(), Converter::Pacing pacing = Converter::noPacing);
     ~Batch();
 
     /** Lists the files with the properties their readers report. */
@@ -74,8 +75,9 @@ public:
     /** Waits until the batch has ended; false on time-out. */
     bool waitUntilFinished (int timeoutMilliseconds = 120000);
 
-    juce::SharedResourcePointer<FilesModel> model;
-    Converter& converter;
+    FormatRegistry registry;
+    FilesModel model { registry };
+    Converter converter;
 };
 
 } // namespace qentest

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screening/InputType.h"
+#include "formats/InputType.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,5 +1,7 @@
 #include "support/SoundFiles.h"
 
+#include "formats/FormatRegistry.h"
+
 namespace qentest
 {
 
@@ -208,6 +210,19 @@ std::vector<int> decodeWithFfmpeg (const juce::File& file)
     {
         return "ffmpeg -v error -i " + quoted (file.getFullPathName()) + " -f s32le -c:a pcm_s32le " + raw;
     });
+}
+
+} // namespace qentest
+
+namespace qentest
+{
+
+juce::String missingMp3Encoder()
+{
+    if (FormatRegistry::findLameEncoder().existsAsFile())
+        return {};
+
+    return juce::String ("no MP3 encoder: neither ") + FormatRegistry::lameEncoderPath + " nor lame on the PATH";
 }
 
 } // namespace qentest

@@ -23,14 +23,6 @@ bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds)
     return true;
 }
 
-juce::Image render (juce::Component& component)
-{
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g (image);
-    component.paintEntireComponent (g, true);
-    return image;
-}
-
 FileEntry listedEntry (const juce::File& file, int type, const juce::String& length, unsigned int bitDepth,
                        double sampleRate, FileEntry::State state)
 {

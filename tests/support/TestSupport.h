@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "files/FilesModel.h"
-#include "qen_utility/include_qen_utility.h"
 
 namespace qentest
 {
@@ -16,9 +15,6 @@ void pumpMessages (int milliseconds);
 
 /** Pumps the message loop until the condition holds or the time runs out; returns the condition. */
 bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds);
-
-/** Paints a component (and its children) into an ARGB image of its size. */
-juce::Image render (juce::Component& component);
 
 /** Counts the change messages a broadcaster delivers. */
 struct ChangeCounter : public juce::ChangeListener

@@ -52,13 +52,13 @@ namespace
 
         while (! batch.waitUntilFinished (20))
         {
-            const int index = batch.converter.fileIndex;
+            const int index = batch.converter.getFileIndex();
 
             if (index != watched)
             {
                 watched = index;
                 deadline.reset();
-                deadline.emplace ("converting " + batch.model->getEntry (index).file.getFullPathName(), secondsPerFile);
+                deadline.emplace ("converting " + batch.model.getEntry (index).file.getFullPathName(), secondsPerFile);
             }
         }
     }
@@ -114,12 +114,12 @@ TEST_P (CorpusConversion, ReadableFilesConvertToTheAudioTheyHoldAndTheOthersAreS
     for (const auto& entry : entries)
         paths.add (entry.file.getFullPathName());
 
-    batch.model->addFiles (paths);
-    ASSERT_TRUE (pumpUntil ([&] { return batch.model->isReadingFinished(); }, 120000));
-    ASSERT_EQ (batch.model->size(), (int) entries.size());
+    batch.model.addFiles (paths);
+    ASSERT_TRUE (pumpUntil ([&] { return batch.model.isReadingFinished(); }, 120000));
+    ASSERT_EQ (batch.model.size(), (int) entries.size());
 
     const auto choice = GetParam();
-    const auto ordered = inListOrder (entries, *batch.model);
+    const auto ordered = inListOrder (entries, batch.model);
     const auto outputs = expectedOutputs (ordered, choice == wav16 ? "wav" : "flac");
 
     batch.start (destination.folder, choice);
@@ -139,7 +139,7 @@ TEST_P (CorpusConversion, ReadableFilesConvertToTheAudioTheyHoldAndTheOthersAreS
         }
     }
 
-    EXPECT_EQ (listedFailures (*batch.model), unreadable);
+    EXPECT_EQ (listedFailures (batch.model), unreadable);
 
     const auto written = hashFolder (destination.folder);
     std::set<juce::String> writtenNames, expectedNames;

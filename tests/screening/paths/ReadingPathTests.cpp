@@ -1,4 +1,5 @@
 #include "files/FilesModel.h"
+#include "formats/FormatRegistry.h"
 #include "support/CorpusEntry.h"
 #include "support/TestSupport.h"
 
@@ -10,7 +11,8 @@ TEST (ReadingPath, TheCorpusIsListedWithTheIndependentDecodersPropertiesOrAsUnre
     const auto entries = qentest::CorpusEntry::loadDroppable();
     ASSERT_GT (entries.size(), 50u);
 
-    FilesModel model;
+    const FormatRegistry registry;
+    FilesModel model (registry);
     juce::StringArray paths;
 
     for (const auto& entry : entries)

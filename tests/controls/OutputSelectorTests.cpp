@@ -1,7 +1,7 @@
 #include "support/MouseInput.h"
-#include "support/TestSupport.h"
+#include "support/WindowTestSupport.h"
 
-#include "conversion/OutputFormat.h"
+#include "controls/OutputSelector.h"
 
 namespace
 {
@@ -32,16 +32,16 @@ namespace
         "FLAC (low compression)", "FLAC (med compression)", "FLAC (high compression)"
     };
 
-    class OutputFormatTest : public testing::Test
+    class OutputSelectorTest : public testing::Test
     {
     protected:
-        OutputFormatTest()
+        OutputSelectorTest()
         {
             juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
             selector->setBounds (30, 110, 280, 30);
         }
 
-        ~OutputFormatTest() override
+        ~OutputSelectorTest() override
         {
             selector = nullptr;
             qentest::pumpMessages (200);
@@ -92,11 +92,11 @@ namespace
 
         RecordingLookAndFeel lookAndFeel;
         std::vector<MenuItem> menuItems;
-        std::unique_ptr<OutputFormat> selector = std::make_unique<OutputFormat>();
+        std::unique_ptr<OutputSelector> selector = std::make_unique<OutputSelector>();
     };
 }
 
-TEST_F (OutputFormatTest, MenuHasTenItemsWithoutTheEncoderAndThirteenWithIt)
+TEST_F (OutputSelectorTest, MenuHasTenItemsWithoutTheEncoderAndThirteenWithIt)
 {
     for (const auto mp3 : { false, true })
     {
@@ -123,7 +123,7 @@ TEST_F (OutputFormatTest, MenuHasTenItemsWithoutTheEncoderAndThirteenWithIt)
     }
 }
 
-TEST_F (OutputFormatTest, ChoosingAnItemKeepsItAndTicksItNextTime)
+TEST_F (OutputSelectorTest, ChoosingAnItemKeepsItAndTicksItNextTime)
 {
     selector->mp3Available = true;
 
@@ -155,13 +155,13 @@ TEST_F (OutputFormatTest, ChoosingAnItemKeepsItAndTicksItNextTime)
     }
 }
 
-TEST_F (OutputFormatTest, WithoutTheEncoderTheItemsAfterAiffAreOgg)
+TEST_F (OutputSelectorTest, WithoutTheEncoderTheItemsAfterAiffAreOgg)
 {
     ASSERT_TRUE (clickAndAnswer ({ 5 }));
     EXPECT_EQ (selector->selectedChoice, 7);
 }
 
-TEST_F (OutputFormatTest, ASecondClickWithin150MillisecondsDoesNothing)
+TEST_F (OutputSelectorTest, ASecondClickWithin150MillisecondsDoesNothing)
 {
     ASSERT_TRUE (clickAndAnswer ({}));
     EXPECT_TRUE (selector->menuShowing);
@@ -171,7 +171,7 @@ TEST_F (OutputFormatTest, ASecondClickWithin150MillisecondsDoesNothing)
     EXPECT_TRUE (clickAndAnswer ({}));
 }
 
-TEST_F (OutputFormatTest, RightClickAndDisabledSelectorDoNothing)
+TEST_F (OutputSelectorTest, RightClickAndDisabledSelectorDoNothing)
 {
     EXPECT_FALSE (clickAndAnswer ({}, juce::ModifierKeys::rightButtonModifier));
     EXPECT_FALSE (clickAndAnswer ({}, juce::ModifierKeys::middleButtonModifier));
@@ -187,7 +187,7 @@ TEST_F (OutputFormatTest, RightClickAndDisabledSelectorDoNothing)
     parent.removeChildComponent (selector.get());
 }
 
-TEST_F (OutputFormatTest, DelayedResetLeavesADestroyedSelectorAlone)
+TEST_F (OutputSelectorTest, DelayedResetLeavesADestroyedSelectorAlone)
 {
     ASSERT_TRUE (clickAndAnswer ({ 2 }));
     selector = nullptr;
@@ -195,7 +195,7 @@ TEST_F (OutputFormatTest, DelayedResetLeavesADestroyedSelectorAlone)
 }
 
 //==============================================================================
-TEST_F (OutputFormatTest, ClickableWidthEndsJustPastTheArrow)
+TEST_F (OutputSelectorTest, ClickableWidthEndsJustPastTheArrow)
 {
     EXPECT_EQ (selector->clickableWidth, 1000);
     EXPECT_TRUE (selector->hitTest (999, 15));
@@ -228,7 +228,7 @@ TEST_F (OutputFormatTest, ClickableWidthEndsJustPastTheArrow)
     }
 }
 
-TEST_F (OutputFormatTest, PaintsLabelChoiceAndArrowApart)
+TEST_F (OutputSelectorTest, PaintsLabelChoiceAndArrowApart)
 {
     const auto image = [this] (int choice)
     {
@@ -267,7 +267,7 @@ TEST_F (OutputFormatTest, PaintsLabelChoiceAndArrowApart)
     }
 }
 
-TEST_F (OutputFormatTest, NarrowSelectorHasNoRoomForTheChoiceAndPutsTheArrowBeyondItsEdge)
+TEST_F (OutputSelectorTest, NarrowSelectorHasNoRoomForTheChoiceAndPutsTheArrowBeyondItsEdge)
 {
     selector->setSize (80, 30);
     qentest::render (*selector);

@@ -1,4 +1,4 @@
-#include "output/DestinationWriter.h"
+#include "output/OutputFactory.h"
 #include "output/OutputFileStream.h"
 #include "output/OutputSettings.h"
 
@@ -34,7 +34,7 @@ namespace
     }
 }
 
-juce::String DestinationWriter::makeSubfolder (const juce::File& destination, const juce::File& folder)
+juce::String OutputFactory::makeSubfolder (const juce::File& destination, const juce::File& folder)
 {
     // The destination is the person's choice and must exist; the folders of a
     // dropped tree below it are made. Another program may make one meanwhile.
@@ -50,12 +50,12 @@ juce::String DestinationWriter::makeSubfolder (const juce::File& destination, co
     return "Cannot create the folder " + folder.getFullPathName() + ": " + reason.substring (0, 1).toLowerCase() + reason.substring (1);
 }
 
-void DestinationWriter::startBatch()
+void OutputFactory::startBatch()
 {
     folders.clear();
 }
 
-OutputFile::Naming DestinationWriter::prepareFolder (const juce::File& folder)
+OutputFile::Naming OutputFactory::prepareFolder (const juce::File& folder)
 {
     const auto known = folders.find (folder.getFullPathName());
 
@@ -68,12 +68,12 @@ OutputFile::Naming DestinationWriter::prepareFolder (const juce::File& folder)
     return naming;
 }
 
-DestinationWriter::Output DestinationWriter::create (const FormatRegistry& registry, int outputChoice,
+OutputFactory::Output OutputFactory::create (juce::AudioFormat* writingFormat, int outputChoice,
                                                      const juce::File& source,
                                                      const juce::AudioFormatReader& sourceReader,
                                                      const juce::File& destination, const juce::String& subfolder)
 {
-    const auto settings = OutputSettings::forChoice (registry, outputChoice, (int) sourceReader.bitsPerSample);
+    const auto settings = OutputSettings::forChoice (writingFormat, outputChoice, (int) sourceReader.bitsPerSample);
     const auto folder = destination.getChildFile (subfolder);
     Output output;
 

@@ -1,56 +1,56 @@
 #include "support/SoundFiles.h"
-#include "support/TestSupport.h"
 
-#include "conversion/Converter.h"
+#include "formats/FormatRegistry.h"
+#include "formats/InputType.h"
+#include "output/OutputChoice.h"
 #include "output/OutputFileStream.h"
-#include "screening/InputType.h"
 
-TEST (FormatRegistry, ExtensionListsInTheirFixedOrder)
+TEST (FormatRegistry, ExtensionsAndNamesInTheTablesOrder)
 {
-    const Converter converter (juce::File {});
+    const FormatRegistry registry (juce::File {});
 
-    EXPECT_EQ (converter.allExtensions, juce::StringArray ({ ".flac", ".wav", ".bwf", ".aiff", ".aif", ".ogg", ".mp3" }));
-    EXPECT_EQ (converter.flacExtensions, juce::StringArray ({ ".flac" }));
-    EXPECT_EQ (converter.wavExtensions, juce::StringArray ({ ".wav", ".bwf" }));
-    EXPECT_EQ (converter.aiffExtensions, juce::StringArray ({ ".aiff", ".aif" }));
-    EXPECT_EQ (converter.oggExtensions, juce::StringArray ({ ".ogg" }));
-    EXPECT_EQ (converter.mp3Extensions, juce::StringArray ({ ".mp3" }));
+    EXPECT_EQ (registry.getExtensions(), juce::StringArray ({ ".wav", ".bwf", ".aiff", ".aif", ".flac", ".mp3", ".ogg" }));
+    EXPECT_EQ (registry.getTypeNames(), juce::StringArray ({ "WAV", "AIFF", "FLAC", "MP3", "OGG" }));
+    EXPECT_TRUE (registry.getMimeTypes().contains ("audio/flac"));
+    EXPECT_TRUE (registry.getMimeTypes().contains ("audio/x-vorbis+ogg"));
 }
 
 TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
 {
-    const Converter converter (juce::File {});
+    const FormatRegistry registry (juce::File {});
 
-    struct Case { const char* extension; int type; juce::AudioFormat* format; };
+    struct Case { const char* extension; int type; const char* formatName; };
 
     const Case cases[] = {
-        { ".wav", InputType::wav, converter.wavFormat.get() },    { ".bwf", InputType::wav, converter.wavFormat.get() },
-        { ".aiff", InputType::aiff, converter.aiffFormat.get() }, { ".aif", InputType::aiff, converter.aiffFormat.get() },
-        { ".flac", InputType::flac, converter.flacFormat.get() }, { ".mp3", InputType::mp3, converter.mp3Format.get() },
-        { ".ogg", InputType::ogg, converter.oggFormat.get() },
-        { ".WAV", InputType::wav, converter.wavFormat.get() },    { ".Wav", InputType::wav, converter.wavFormat.get() },
-        { ".BWF", InputType::wav, converter.wavFormat.get() },    { ".AIF", InputType::aiff, converter.aiffFormat.get() },
-        { ".AIFF", InputType::aiff, converter.aiffFormat.get() }, { ".FLAC", InputType::flac, converter.flacFormat.get() },
-        { ".Flac", InputType::flac, converter.flacFormat.get() }, { ".MP3", InputType::mp3, converter.mp3Format.get() },
-        { ".Mp3", InputType::mp3, converter.mp3Format.get() },    { ".OGG", InputType::ogg, converter.oggFormat.get() },
+        { ".wav", InputType::wav, "WAV file" },    { ".bwf", InputType::wav, "WAV file" },
+        { ".aiff", InputType::aiff, "AIFF file" }, { ".aif", InputType::aiff, "AIFF file" },
+        { ".flac", InputType::flac, "FLAC file" }, { ".mp3", InputType::mp3, "MP3 file" },
+        { ".ogg", InputType::ogg, "Ogg-Vorbis file" },
+        { ".WAV", InputType::wav, "WAV file" },    { ".Wav", InputType::wav, "WAV file" },
+        { ".BWF", InputType::wav, "WAV file" },    { ".AIF", InputType::aiff, "AIFF file" },
+        { ".AIFF", InputType::aiff, "AIFF file" }, { ".FLAC", InputType::flac, "FLAC file" },
+        { ".Flac", InputType::flac, "FLAC file" }, { ".MP3", InputType::mp3, "MP3 file" },
+        { ".Mp3", InputType::mp3, "MP3 file" },    { ".OGG", InputType::ogg, "Ogg-Vorbis file" },
         { "wav", InputType::unknown, nullptr },      { "", InputType::unknown, nullptr },
-        { ".", InputType::unknown, nullptr },        { ".opus", InputType::unknown, nullptr },
+        { ".", InputType::unknown, nullptr },        { ".xyz", InputType::unknown, nullptr },
         { ".wav.bak", InputType::unknown, nullptr }, { ".WAVE", InputType::unknown, nullptr },
     };
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (converter.getTypeForExtension (c.extension), c.type) << c.extension;
-        EXPECT_EQ (converter.getReadingFormat (c.type), c.format) << c.extension;
+        EXPECT_EQ (registry.getTypeForExtension (c.extension), c.type) << c.extension;
+        const auto* format = registry.getReadingFormat (c.type);
+        EXPECT_EQ (format != nullptr ? format->getFormatName() : juce::String(), juce::String (c.formatName)) << c.extension;
     }
 
-    EXPECT_EQ (converter.getReadingFormat (InputType::count), nullptr);
+    EXPECT_EQ (registry.getReadingFormat (registry.getNumTypes()), nullptr);
+    EXPECT_EQ (registry.getTypeName (registry.getNumTypes()), "-");
 }
 
 // The one rule of the drag, the drop and the file list.
 TEST (FormatRegistry, AcceptedPaths)
 {
-    const Converter converter (juce::File {});
+    const FormatRegistry registry (juce::File {});
     qentest::TemporaryFolder folder;
     ASSERT_TRUE (folder.getChildFile ("x.wav").createDirectory().wasOk());
     ASSERT_TRUE (folder.getChildFile ("Album").createDirectory().wasOk());
@@ -65,7 +65,7 @@ TEST (FormatRegistry, AcceptedPaths)
         { "live.take.2.wav", InputType::wav, true },
         { "take.wav.bak", InputType::unknown, false }, { "take.WAV.txt", InputType::unknown, false },
         { "notes", InputType::unknown, false },        { "wav", InputType::unknown, false },
-        { "take.", InputType::unknown, false },        { "take.opus", InputType::unknown, false },
+        { "take.", InputType::unknown, false },        { "take.xyz", InputType::unknown, false },
         { ".wav", InputType::unknown, false },         { ".FLAC", InputType::unknown, false },
         { ".take.wav", InputType::wav, true },
         { "x.wav", InputType::wav, true },             { "Album", InputType::unknown, true },
@@ -75,53 +75,46 @@ TEST (FormatRegistry, AcceptedPaths)
     for (const auto& c : cases)
     {
         const auto path = folder.getChildFile (c.path);
-        EXPECT_EQ (converter.getTypeOf (path), c.type) << c.path;
-        EXPECT_EQ (converter.acceptsPath (path), c.accepted) << c.path;
+        EXPECT_EQ (registry.getTypeOf (path), c.type) << c.path;
+        EXPECT_EQ (registry.acceptsPath (path), c.accepted) << c.path;
     }
 }
 
-TEST (FormatRegistry, EveryReadingFormatIsFilled)
-{
-    const Converter converter (juce::File {});
-
-    for (int type = 0; type < InputType::count; ++type)
-        EXPECT_NE (converter.getReadingFormat (type), nullptr) << type;
-}
-
-TEST (FormatRegistry, EncoderFormatOnlyWhenTheEncoderExists)
+TEST (FormatRegistry, TheMp3OutputsHaveAWriterOnlyWhenTheEncoderExists)
 {
     qentest::TemporaryFolder folder;
     const auto encoder = folder.getChildFile ("lame");
 
-    EXPECT_EQ (Converter (encoder).lameFormat, nullptr);
+    const FormatRegistry withoutEncoder (encoder);
+    EXPECT_FALSE (withoutEncoder.canWriteMp3());
+    EXPECT_EQ (withoutEncoder.getWritingFormat (mp3Cbr192), nullptr);
+    EXPECT_NE (withoutEncoder.getWritingFormat (wav16), nullptr);
 
     ASSERT_TRUE (encoder.replaceWithText ("#!/bin/sh\n"));
     ASSERT_TRUE (encoder.setExecutePermission (true));
 
-    const Converter withEncoder (encoder);
-    ASSERT_NE (withEncoder.lameFormat, nullptr);
-    EXPECT_TRUE (withEncoder.lameFormat->getFileExtensions().contains (".mp3"));
+    const FormatRegistry withEncoder (encoder);
+    EXPECT_TRUE (withEncoder.canWriteMp3());
+    ASSERT_NE (withEncoder.getWritingFormat (mp3Cbr192), nullptr);
+    EXPECT_TRUE (withEncoder.getWritingFormat (mp3Cbr192)->getFileExtensions().contains (".mp3"));
 
-    // The encoder changes nothing else.
-    EXPECT_EQ (withEncoder.allExtensions.size(), 7);
-    EXPECT_NE (withEncoder.mp3Format, nullptr);
+    // The encoder changes nothing of what is read.
+    EXPECT_EQ (withEncoder.getExtensions(), withoutEncoder.getExtensions());
 }
 
-// The shared engine offers MP3 exactly when the encoder is installed at its
-// fixed place, and then writes MP3 that an independent decoder reads.
-TEST (FormatRegistry, SharedEngineEncodesWithTheEncoderAtItsFixedPlace)
+// The registry of the application's own lookup writes MP3 that an independent
+// decoder reads, wherever the encoder is found.
+TEST (FormatRegistry, TheEncoderFoundWritesMp3)
 {
-    const juce::SharedResourcePointer<Converter> converter;
-    const auto installed = juce::File ("/usr/local/bin/lame").exists();
-    ASSERT_EQ (converter->lameFormat != nullptr, installed);
+    QEN_SKIP_WITHOUT_MP3_ENCODER();
 
-    if (! installed)
-        GTEST_SKIP() << "no encoder installed";
+    const FormatRegistry registry;
+    ASSERT_TRUE (registry.canWriteMp3());
 
     const qentest::TemporaryFolder folder;
     OutputFile file (folder.folder, "tone", "mp3");
     auto stream = std::make_unique<OutputFileStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (converter->lameFormat->createWriterFor (stream.get(), 44100, 2, 16, {}, 18));
+    std::unique_ptr<juce::AudioFormatWriter> writer (registry.getWritingFormat (mp3Cbr128)->createWriterFor (stream.get(), 44100, 2, 16, {}, 18));
     ASSERT_NE (writer, nullptr);
     stream.release();
 

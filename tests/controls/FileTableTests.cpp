@@ -1,7 +1,8 @@
-#include "FilesTestSupport.h"
+#include "support/FilesTestSupport.h"
 #include "support/MouseInput.h"
+#include "support/WindowTestSupport.h"
 
-#include "files/FilesList.h"
+#include "controls/FileTable.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ namespace
     }
 
     // Runs the action of the row's menu item as the menu does when it closes.
-    void chooseFromMenu (FilesListModel& model, int row, const juce::String& text)
+    void chooseFromMenu (FileTableModel& model, int row, const juce::String& text)
     {
         const auto menu = model.createMenu (row);
 
@@ -34,10 +35,10 @@ namespace
                 it.getItem().action();
     }
 
-    class FilesListTest : public testing::Test
+    class FileTableTest : public testing::Test
     {
     protected:
-        FilesListTest()
+        FileTableTest()
         {
             list.setSize (400, 300);
 
@@ -52,7 +53,7 @@ namespace
             files[1] = qentest::listedEntry (folder.getChildFile ("broken.mp3"), InputType::mp3, "-", 0, 0.0, FileEntry::unreadable);
             files[2] = qentest::listedEntry (folder.getChildFile ("gone.aif"), InputType::aiff, "0.5s", 24, 22050.0);
             files[3].file = folder.getChildFile ("take.flac");
-            qentest::setList (*filesModel, files, 3);
+            filesModel.setEntries (files);
             folder.getChildFile ("broken.mp3").replaceWithText (juce::String::repeatedString ("no audio ", 20));
 
             list.changeListenerCallback (nullptr);
@@ -90,13 +91,14 @@ namespace
         }
 
         qentest::TemporaryFolder folder;
-        juce::SharedResourcePointer<FilesModel> filesModel;
-        FilesList list;
+        FormatRegistry registry;
+        FilesModel filesModel { registry };
+        FileTable list { filesModel };
     };
 }
 
 //==============================================================================
-TEST_F (FilesListTest, SixFixedColumnsButAWideningFilename)
+TEST_F (FileTableTest, SixFixedColumnsButAWideningFilename)
 {
     auto& header = list.table.getHeader();
 
@@ -125,7 +127,7 @@ TEST_F (FilesListTest, SixFixedColumnsButAWideningFilename)
     EXPECT_EQ (list.table.getBounds(), list.getLocalBounds());
 }
 
-TEST_F (FilesListTest, RowsAlternateGreyAndBlackAtLowOpacity)
+TEST_F (FileTableTest, RowsAlternateGreyAndBlackAtLowOpacity)
 {
     const auto rowColour = [this] (int row, bool selected)
     {
@@ -158,7 +160,7 @@ TEST_F (FilesListTest, RowsAlternateGreyAndBlackAtLowOpacity)
     EXPECT_NE (rowColour (2, false), rowColour (0, false));
 }
 
-TEST_F (FilesListTest, CellTextsAndTooltipsForReadUnreadableAndWaitingEntries)
+TEST_F (FileTableTest, CellTextsAndTooltipsForReadUnreadableAndWaitingEntries)
 {
     struct Case { int row, column; const char* text; juce::String tooltip; };
 
@@ -187,7 +189,7 @@ TEST_F (FilesListTest, CellTextsAndTooltipsForReadUnreadableAndWaitingEntries)
     EXPECT_EQ (list.model.getCellTooltip (0, 1), "");
 }
 
-TEST_F (FilesListTest, CellsDrawTheirTextInWhite)
+TEST_F (FileTableTest, CellsDrawTheirTextInWhite)
 {
     const auto white = juce::Colours::white;
 
@@ -199,11 +201,11 @@ TEST_F (FilesListTest, CellsDrawTheirTextInWhite)
 
 // A row whose file failed shows at a glance, in the palette's colour for what
 // went wrong, and says why in the tooltip of every cell.
-TEST_F (FilesListTest, FailedRowsStandOutAndTheirTooltipsSayWhy)
+TEST_F (FileTableTest, FailedRowsStandOutAndTheirTooltipsSayWhy)
 {
     const auto reason = juce::String ("Cannot write to /music/out: permission denied");
-    filesModel->markFailed (0, filesModel->getEntry (0).file, reason);
-    filesModel->markFailed (1, filesModel->getEntry (1).file, "Not a readable audio file");
+    filesModel.markFailed (0, filesModel.getEntry (0).file, reason);
+    filesModel.markFailed (1, filesModel.getEntry (1).file, "Not a readable audio file");
 
     for (int column = 1; column <= 6; ++column)
     {
@@ -214,14 +216,14 @@ TEST_F (FilesListTest, FailedRowsStandOutAndTheirTooltipsSayWhy)
     EXPECT_EQ (list.model.getCellTooltip (2, 2), "AIFF");
     EXPECT_EQ (list.model.getCellText (0, 1), "song.wav") << "the cells still show the file";
 
-    EXPECT_GT (pixelsOf (FilesListModel::failedTextColour, 0, 1), 20);
+    EXPECT_GT (pixelsOf (FileTableModel::failedTextColour, 0, 1), 20);
     EXPECT_EQ (pixelsOf (juce::Colours::white, 0, 1), 0);
-    EXPECT_GT (pixelsOf (FilesListModel::failedTextColour, 1, 2), 10);
-    EXPECT_EQ (pixelsOf (FilesListModel::failedTextColour, 2, 2), 0);
+    EXPECT_GT (pixelsOf (FileTableModel::failedTextColour, 1, 2), 10);
+    EXPECT_EQ (pixelsOf (FileTableModel::failedTextColour, 2, 2), 0);
 }
 
 //==============================================================================
-TEST_F (FilesListTest, HoveredRowFollowsTheMouseButNotOverTheHeader)
+TEST_F (FileTableTest, HoveredRowFollowsTheMouseButNotOverTheHeader)
 {
     moveTo (list.table, 50, rowTop (1) + 5);
     EXPECT_EQ (list.model.hoveredRow, 1);
@@ -243,7 +245,7 @@ TEST_F (FilesListTest, HoveredRowFollowsTheMouseButNotOverTheHeader)
     EXPECT_EQ (list.model.hoveredRow, -1);
 }
 
-TEST_F (FilesListTest, TooltipsStopFiveSecondsAfterEnteringARowUntilTheNextRowOrPress)
+TEST_F (FileTableTest, TooltipsStopFiveSecondsAfterEnteringARowUntilTheNextRowOrPress)
 {
     moveTo (list.table, 50, rowTop (0) + 5);
     EXPECT_TRUE (list.model.showTooltips);
@@ -271,37 +273,37 @@ TEST_F (FilesListTest, TooltipsStopFiveSecondsAfterEnteringARowUntilTheNextRowOr
 }
 
 //==============================================================================
-TEST_F (FilesListTest, MenuRemovesOneRowOrClearsAll)
+TEST_F (FileTableTest, MenuRemovesOneRowOrClearsAll)
 {
     EXPECT_EQ (menuTexts (list.model.createMenu (1)), "Remove|Clear all");
 
     chooseFromMenu (list.model, 1, "Remove");
-    EXPECT_EQ (filesModel->size(), 3);
-    EXPECT_EQ (filesModel->nextToRead, 2);
-    EXPECT_EQ (filesModel->getEntry (1).file.getFileName(), "gone.aif");
+    EXPECT_EQ (filesModel.size(), 3);
+    EXPECT_EQ (qentest::countRead (filesModel.getEntries()), 2);
+    EXPECT_EQ (filesModel.getEntry (1).file.getFileName(), "gone.aif");
 
     // The table follows through the broadcast.
     EXPECT_TRUE (qentest::pumpUntil ([this] { return list.table.getRowContainingPosition (50, rowTop (3) + 5) == -1; }, 2000));
     EXPECT_EQ (list.table.getRowContainingPosition (50, rowTop (2) + 5), 2);
 
     chooseFromMenu (list.model, 0, "Clear all");
-    EXPECT_TRUE (filesModel->isEmpty());
-    EXPECT_EQ (filesModel->nextToRead, 0);
+    EXPECT_TRUE (filesModel.isEmpty());
+    EXPECT_EQ (qentest::countRead (filesModel.getEntries()), 0);
     EXPECT_TRUE (qentest::pumpUntil ([this] { return list.table.getRowContainingPosition (50, rowTop (0) + 5) == -1; }, 2000));
 }
 
-TEST_F (FilesListTest, RemovingTheLastReadEntryKeepsNextToReadAtTheEnd)
+TEST_F (FileTableTest, RemovingTheLastReadEntryKeepsNextToReadAtTheEnd)
 {
-    filesModel->removeEntry (3);
-    ASSERT_EQ (filesModel->nextToRead, 3);
+    filesModel.removeEntry (3);
+    ASSERT_EQ (qentest::countRead (filesModel.getEntries()), 3);
 
     chooseFromMenu (list.model, 2, "Remove");
 
-    EXPECT_EQ (filesModel->size(), 2);
-    EXPECT_EQ (filesModel->nextToRead, 2);
+    EXPECT_EQ (filesModel.size(), 2);
+    EXPECT_EQ (qentest::countRead (filesModel.getEntries()), 2);
 }
 
-TEST_F (FilesListTest, OnlyAPopupClickOpensTheMenu)
+TEST_F (FileTableTest, OnlyAPopupClickOpensTheMenu)
 {
     struct Case { juce::ModifierKeys mods; bool opens; };
 
@@ -325,11 +327,11 @@ TEST_F (FilesListTest, OnlyAPopupClickOpensTheMenu)
         qentest::pumpMessages (50);
 
         EXPECT_EQ (menuWasUp, c.opens) << c.mods.getRawFlags();
-        EXPECT_EQ (filesModel->size(), 4);
+        EXPECT_EQ (filesModel.size(), 4);
     }
 }
 
-TEST_F (FilesListTest, ARightClickOnTheHeaderOpensNoMenu)
+TEST_F (FileTableTest, ARightClickOnTheHeaderOpensNoMenu)
 {
     // The header's own menu would offer to auto-size columns that cannot be
     // resized. It would open at once on the press; the header finds the column
@@ -345,21 +347,22 @@ TEST_F (FilesListTest, ARightClickOnTheHeaderOpensNoMenu)
     qentest::pumpMessages (50);
 }
 
-TEST (FilesList, NoBroadcastReachesADestroyedTable)
+TEST (FileTable, NoBroadcastReachesADestroyedTable)
 {
-    juce::SharedResourcePointer<FilesModel> filesModel;
+    const FormatRegistry registry;
+    FilesModel filesModel { registry };
     qentest::ChangeCounter counter;
-    filesModel->addChangeListener (&counter);
+    filesModel.addChangeListener (&counter);
 
     // The table's memory is wiped once it is destroyed: a broadcast still
     // addressed to it would call through an empty table of virtual functions
     // and end the program.
-    alignas (FilesList) unsigned char storage[sizeof (FilesList)];
-    auto* list = new (storage) FilesList();
-    list->~FilesList();
+    alignas (FileTable) unsigned char storage[sizeof (FileTable)];
+    auto* list = new (storage) FileTable (filesModel);
+    list->~FileTable();
     std::fill (std::begin (storage), std::end (storage), (unsigned char) 0);
 
-    filesModel->sendSynchronousChangeMessage();
+    filesModel.sendSynchronousChangeMessage();
     EXPECT_EQ (counter.count, 1) << "the broadcast went out";
-    filesModel->removeChangeListener (&counter);
+    filesModel.removeChangeListener (&counter);
 }

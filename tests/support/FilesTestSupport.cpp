@@ -1,4 +1,4 @@
-#include "FilesTestSupport.h"
+#include "support/FilesTestSupport.h"
 
 #include <sys/stat.h>
 
@@ -31,22 +31,19 @@ bool makeFifo (const juce::File& file)
     return mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
 }
 
-void setList (FilesModel& model, const std::vector<FileEntry>& files, int nextToRead)
-{
-    const juce::ScopedLock sl (model.lock);
-    model.files = files;
-    model.nextToRead = nextToRead;
-}
-
 juce::StringArray listedPaths (FilesModel& model)
 {
-    const juce::ScopedLock sl (model.lock);
     juce::StringArray paths;
 
-    for (const auto& entry : model.files)
+    for (const auto& entry : model.getEntries())
         paths.add (entry.file.getFullPathName());
 
     return paths;
+}
+
+int countRead (const std::vector<FileEntry>& entries)
+{
+    return (int) std::count_if (entries.begin(), entries.end(), [] (auto& e) { return e.state != FileEntry::waiting; });
 }
 
 bool waitUntilRead (FilesModel& model, int timeoutMilliseconds)
@@ -56,18 +53,16 @@ bool waitUntilRead (FilesModel& model, int timeoutMilliseconds)
 
 testing::AssertionResult holdsReadingInvariant (FilesModel& model)
 {
-    const juce::ScopedLock sl (model.lock);
+    const auto entries = model.getEntries();
+    const auto read = countRead (entries);
 
-    if (model.nextToRead < 0 || model.nextToRead > (int) model.files.size())
-        return testing::AssertionFailure() << "nextToRead " << model.nextToRead << " of " << model.files.size();
-
-    for (int i = 0; i < (int) model.files.size(); ++i)
+    for (int i = 0; i < (int) entries.size(); ++i)
     {
-        const auto waiting = model.files[(size_t) i].state == FileEntry::waiting;
+        const auto waiting = entries[(size_t) i].state == FileEntry::waiting;
 
-        if (waiting != (i >= model.nextToRead))
+        if (waiting != (i >= read))
             return testing::AssertionFailure() << "entry " << i << (waiting ? " waits" : " is read")
-                                               << " with nextToRead " << model.nextToRead;
+                                               << " after " << read << " read entries";
     }
 
     return testing::AssertionSuccess();

@@ -46,8 +46,9 @@ namespace
     };
 }
 
-// JUCE's message manager and GUI for the whole test program; tests that need
-// timers or change messages pump the message loop themselves.
+// JUCE's message manager and GUI for the whole test program of the window's
+// parts; tests that need timers or change messages pump the message loop
+// themselves.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);

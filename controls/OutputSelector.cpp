@@ -1,4 +1,4 @@
-#include "conversion/OutputFormat.h"
+#include "controls/OutputSelector.h"
 #include "output/OutputTable.h"
 
 namespace
@@ -12,12 +12,12 @@ namespace
     constexpr int arrowRoom = 16;
 }
 
-OutputFormat::OutputFormat()
+OutputSelector::OutputSelector()
 {
     setRepaintsOnMouseActivity (true);
 }
 
-void OutputFormat::mouseUp (const juce::MouseEvent& e)
+void OutputSelector::mouseUp (const juce::MouseEvent& e)
 {
     if (menuShowing || ! isEnabled() || ! e.mods.isLeftButtonDown())
         return;
@@ -38,19 +38,19 @@ void OutputFormat::mouseUp (const juce::MouseEvent& e)
     repaint();
 
     // The mouse-up that dismissed the menu over the selector must not reopen it.
-    juce::Timer::callAfterDelay (150, [safeThis = juce::Component::SafePointer<OutputFormat> (this)]
+    juce::Timer::callAfterDelay (150, [safeThis = juce::Component::SafePointer<OutputSelector> (this)]
     {
         if (safeThis != nullptr)
             safeThis->menuShowing = false;
     });
 }
 
-bool OutputFormat::hitTest (int x, int)
+bool OutputSelector::hitTest (int x, int)
 {
     return x < clickableWidth;
 }
 
-void OutputFormat::paint (juce::Graphics& g)
+void OutputSelector::paint (juce::Graphics& g)
 {
     // The label and the choice are each fitted into their own part of the
     // control, so that neither runs into the other, the arrow or "Convert".

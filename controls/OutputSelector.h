@@ -1,14 +1,15 @@
 #pragma once
 
-#include "conversion/Converter.h"
+#include "output/OutputChoice.h"
+#include "qen_utility/include_qen_utility.h"
 
 /** "Convert to:" followed by the current output choice; a left click opens the
     menu of all choices (the MP3 ones only when the encoder is installed).
 */
-class OutputFormat : public juce::Component
+class OutputSelector : public juce::Component
 {
 public:
-    OutputFormat();
+    OutputSelector();
 
     void mouseUp (const juce::MouseEvent&) override;
     bool hitTest (int x, int y) override;
@@ -20,5 +21,5 @@ public:
     int clickableWidth = 1000;
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputFormat)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputSelector)
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "conversion/FormatRegistry.h"
 #include "output/OutputChoice.h"
 #include "output/OutputFile.h"
 
@@ -16,7 +15,7 @@
     left there are removed, and the way that folder's file system takes final
     names is found.
 */
-class DestinationWriter
+class OutputFactory
 {
 public:
     /** The file and its writer, or why there are none. */
@@ -34,7 +33,7 @@ public:
     /** The output of source in subfolder (a relative path such as "Album/CD1",
         or empty) under destination; without a writer no file is left behind.
     */
-    Output create (const FormatRegistry& registry, int outputChoice, const juce::File& source,
+    Output create (juce::AudioFormat* writingFormat, int outputChoice, const juce::File& source,
                    const juce::AudioFormatReader& sourceReader, const juce::File& destination,
                    const juce::String& subfolder = {});
 

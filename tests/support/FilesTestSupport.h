@@ -29,17 +29,17 @@ SoxiProperties readWithSoxi (const juce::File& file);
 /** Makes a named pipe; false when it could not be made. */
 bool makeFifo (const juce::File& file);
 
-/** Replaces the model's list and nextToRead under its lock, without reading. */
-void setList (FilesModel& model, const std::vector<FileEntry>& files, int nextToRead);
-
-/** The listed paths, taken under the model's lock. */
+/** The listed paths, taken at one moment. */
 juce::StringArray listedPaths (FilesModel& model);
 
 /** Pumps the message loop until the model has read every listed entry. */
 bool waitUntilRead (FilesModel& model, int timeoutMilliseconds = 30000);
 
-/** Checks under the model's lock that entries below nextToRead have been read
-    and entries from it on are waiting.
+/** The entries read (or found unreadable) so far. */
+int countRead (const std::vector<FileEntry>& entries);
+
+/** Checks on one copy of the list that the entries read come first and those
+    still waiting after them.
 */
 testing::AssertionResult holdsReadingInvariant (FilesModel& model);
 

@@ -1,4 +1,4 @@
-#include "FilesTestSupport.h"
+#include "support/FilesTestSupport.h"
 
 #include "app/MainComponent.h"
 
@@ -40,14 +40,14 @@ TEST (FilesWindow, TableFillsInAsFilesAreRead)
     ASSERT_TRUE (main->isInterestedInFileDrag (paths));
     main->filesDropped (paths, 200, 300);
 
-    ASSERT_TRUE (qentest::waitUntilRead (*main->filesModel));
+    ASSERT_TRUE (qentest::waitUntilRead (main->filesModel));
     qentest::pumpMessages (300);
 
-    EXPECT_TRUE (main->filesList.isShowing());
-    EXPECT_EQ (main->filesList.table.getRowContainingPosition (50, 28 + 8 * 22 + 5), 8);
-    EXPECT_EQ (main->filesList.model.getCellText (0, FilesListModel::lengthColumn), "12.5s");
-    EXPECT_EQ (main->filesList.model.getCellText (7, FilesListModel::lengthColumn), "1m1.5s");
-    EXPECT_EQ (main->filesList.model.getCellText (8, FilesListModel::rateColumn), "-");
+    EXPECT_TRUE (main->fileTable.isShowing());
+    EXPECT_EQ (main->fileTable.table.getRowContainingPosition (50, 28 + 8 * 22 + 5), 8);
+    EXPECT_EQ (main->fileTable.model.getCellText (0, FileTableModel::lengthColumn), "12.5s");
+    EXPECT_EQ (main->fileTable.model.getCellText (7, FileTableModel::lengthColumn), "1m1.5s");
+    EXPECT_EQ (main->fileTable.model.getCellText (8, FileTableModel::rateColumn), "-");
 
     const auto shots = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                            .getParentDirectory().getChildFile ("screenshots");

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "formats/InputTypeTable.h"
+
+#include <optional>
+
+/** The formats the application reads, one per row of InputTypeTable, and the
+    formats its outputs are written with, the MP3 encoder's when the encoder
+    exists. Filled by the constructor and read-only afterwards, so every thread
+    may read it. Free of any user interface and of the engine: the screening and
+    the output side are handed the format objects they need from here.
+*/
+class FormatRegistry
+{
+public:
+    /** The MP3 encoder is lameEncoder when it exists; tests point it elsewhere. */
+    explicit FormatRegistry (const juce::File& lameEncoder = findLameEncoder());
+    ~FormatRegistry();
+
+    //==============================================================================
+    /** The number of input types; their codes run from 0 to one less. */
+    int getNumTypes() const;
+
+    /** What the file table's Type column shows for a type code, "-" for an unknown one. */
+    juce::String getTypeName (int type) const;
+
+    /** The format that reads a type code (see InputType), or nullptr. */
+    juce::AudioFormat* getReadingFormat (int type) const;
+
+    /** A screened reader for a file of the type, or nullptr when it cannot or must
+        not be read (InputScreen says why).
+    */
+    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, int type) const;
+
+    /** The same for a stream holding a whole file of the type. */
+    std::unique_ptr<juce::AudioFormatReader> openReader (std::unique_ptr<juce::InputStream> stream, int type) const;
+
+    /** The type code of an extension such as ".wav" in any case (".WAV", ".Wav"),
+        or InputType::unknown when no format takes it. Cards, recorders and cameras
+        write capital extensions.
+    */
+    int getTypeForExtension (const juce::String& extension) const;
+
+    /** The type code of a file by its name's extension, or InputType::unknown.
+        A name whose only dot leads it (".wav") is a hidden file without extension.
+    */
+    int getTypeOf (const juce::File& file) const;
+
+    /** Whether a dropped or opened path can bring files in: a folder (its files are
+        looked for inside it) or a name with an accepted extension. The one rule of
+        the drag, the drop and the file list.
+    */
+    bool acceptsPath (const juce::File& path) const;
+
+    /** Every extension read, lower case with its dot, in the table's order. */
+    const juce::StringArray& getExtensions() const noexcept { return extensions; }
+
+    /** The names of the types read, in the table's order ("WAV", "AIFF", …). */
+    juce::StringArray getTypeNames() const;
+
+    /** Every MIME type of the types read, in the table's order. */
+    juce::StringArray getMimeTypes() const;
+
+    //==============================================================================
+    /** The format that writes an output choice (OutputChoice), or nullptr when it
+        cannot be written here (the MP3 encoder is missing).
+    */
+    juce::AudioFormat* getWritingFormat (int choice) const;
+
+    /** Whether the MP3 encoder was found: the MP3 outputs are offered only then. */
+    bool canWriteMp3() const noexcept { return lameFormat != nullptr; }
+
+    /** Where the MP3 encoder is looked for first. */
+    static constexpr const char* lameEncoderPath = "/usr/local/bin/lame";
+
+    /** The MP3 encoder: lameEncoderPath where it exists, else "lame" on the PATH
+        (where Debian's package puts it); a file that does not exist when neither has it.
+    */
+    static juce::File findLameEncoder();
+
+    /** The same search, from preferred along searchPath (folders separated by colons). */
+    static juce::File findLameEncoder (const juce::File& preferred, const juce::String& searchPath);
+
+private:
+    std::optional<InputScreen::Reading> getReading (int type) const;
+
+    // Per type code: its reading format and its extensions.
+    std::vector<std::unique_ptr<juce::AudioFormat>> readingFormats;
+    std::vector<juce::StringArray> typeExtensions;
+    juce::StringArray extensions;
+
+    std::unique_ptr<juce::AudioFormat> wavFormat, aiffFormat, oggFormat, flacFormat, lameFormat;
+
+    JUCE_DECLARE_NON_COPYABLE (FormatRegistry)
+};
