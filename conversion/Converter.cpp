@@ -1,11 +1,21 @@
 #include "conversion/Converter.h"
 #include "output/ExactBlockWriter.h"
 #include "screening/InputScreen.h"
+#include "screening/ReportsReadFailure.h"
 
 namespace
 {
     // How often a batch looks again whether the list has been read.
     constexpr int pollWhileReading = 20;
+
+    /** A time in the source as "1:42", or "1:02:03" from an hour on. */
+    juce::String formatTime (juce::int64 frames, double sampleRate)
+    {
+        const auto seconds = sampleRate > 0.0 ? (juce::int64) ((double) frames / sampleRate) : 0;
+        const auto minutes = juce::String (seconds / 60 % 60).paddedLeft ('0', seconds >= 3600 ? 2 : 1);
+        const auto clock = minutes + ":" + juce::String (seconds % 60).paddedLeft ('0', 2);
+        return seconds >= 3600 ? juce::String (seconds / 3600) + ":" + clock : clock;
+    }
 }
 
 Converter::Converter (const FormatRegistry& registryToUse, Pacing pacingToUse)
@@ -126,13 +136,16 @@ int Converter::convertBlock()
 {
     const auto numFrames = (int) juce::jmin (lengthInSamples - position, (juce::int64) blockFrames);
 
-    if (! reader->read (&buffer, 0, numFrames, position, true, true))
-        buffer.clear (0, numFrames);
+    // A source that cannot deliver the block fails its output, which would not
+    // hold the source's audio; so does an output that cannot take the block (its
+    // disk is full, say). Either is removed, and the batch goes on with the next
+    // file, which may read, or for which the space may suffice.
+    const auto isRead = reader->read (&buffer, 0, numFrames, position, true, true);
 
-    // An output that cannot take the block (its disk is full, say) is given up
-    // and removed, and the batch goes on with the next file, for which the
-    // space may suffice.
-    if (! ExactBlockWriter::write (*writer, buffer, numFrames))
+    if (! isRead)
+        output->fail (describeReadFailure());
+
+    if (! isRead || ! ExactBlockWriter::write (*writer, buffer, numFrames))
     {
         position = lengthInSamples.load();
         finishOutput (false);
@@ -183,6 +196,15 @@ int Converter::openNextFile()
         finishOutput (true);
 
     return pacing.afterOpening;
+}
+
+juce::String Converter::describeReadFailure() const
+{
+    const auto* reporter = dynamic_cast<const ReportsReadFailure*> (reader.get());
+    const auto words = reporter != nullptr ? reporter->getReadFailure() : juce::String();
+
+    return "Could not read past " + formatTime (position, reader->sampleRate) + ": "
+         + (words.isNotEmpty() ? words : juce::String ("the file could not be read"));
 }
 
 void Converter::finishOutput (bool everyBlockWritten)

@@ -10,7 +10,9 @@
 
     Each output takes its final name only once it is complete (OutputFile); the
     engine records in the list which entries were converted and why the others
-    failed. Converted entries leave the list when the batch ends or is
+    failed. An output whose source cannot be read to its end (a file that
+    shrank, an I/O error, damaged lossless data) fails, with the time where
+    reading stopped. Converted entries leave the list when the batch ends or is
     cancelled; failed ones stay, with their reasons.
 */
 class Converter : private juce::TimeSliceClient
@@ -96,6 +98,7 @@ private:
     int convertBlock();
     int openNextFile();
     int endBatch();
+    juce::String describeReadFailure() const;
     void finishOutput (bool everyBlockWritten);
     void abandonOutput();
     void stopWork();

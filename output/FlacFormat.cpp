@@ -1,5 +1,7 @@
 #include "output/FlacFormat.h"
 #include "output/LibFlacWriter.h"
+#include "screening/LibFlacReader.h"
+#include "screening/OwnReader.h"
 
 namespace
 {
@@ -30,4 +32,9 @@ juce::AudioFormatWriter* FlacFormat::createWriterFor (juce::OutputStream* stream
                                                    (unsigned int) bitsPerSample, juce::jlimit (0, 8, qualityOptionIndex));
 
     return writer->isOk() ? writer.release() : nullptr;
+}
+
+juce::AudioFormatReader* FlacFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+{
+    return OwnReader::open<LibFlacReader> (sourceStream, deleteStreamIfOpeningFails);
 }

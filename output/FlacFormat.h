@@ -4,7 +4,9 @@
 
 /** JUCE's FLAC format with a writer that honours every compression level
     (JUCE 7.0.5's leaves level 0 at libFLAC's default, 5) and takes every depth
-    from 4 to 24 bits (JUCE's takes only 16 and 24). Reading stays JUCE's.
+    from 4 to 24 bits (JUCE's takes only 16 and 24), and a reader that fails on
+    damaged frames and a mismatched MD5 signature (LibFlacReader), where JUCE's
+    goes on with silence.
 */
 class FlacFormat : public juce::FlacAudioFormat
 {
@@ -17,4 +19,6 @@ public:
                                               int qualityOptionIndex) override;
 
     using juce::FlacAudioFormat::createWriterFor;
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
 };

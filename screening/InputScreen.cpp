@@ -1,6 +1,7 @@
 #include "screening/InputScreen.h"
 #include "screening/ContainerWalk.h"
 #include "screening/DecoderFormat.h"
+#include "screening/ReadCheckedStream.h"
 #include "screening/ScreenedReader.h"
 #include "screening/SizePatchedStream.h"
 #include "screening/SplicedStream.h"
@@ -238,7 +239,14 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading&
     if (! container.readable)
         return {};
 
-    juce::InputStream* source = new juce::SubregionStream (stream.release(), container.start, container.end - container.start, true);
+    // A file on a disk can shrink or fail while it is read; one in memory cannot.
+    ReadCheckedStream* checked = nullptr;
+    juce::InputStream* source = stream.release();
+
+    if (! isInMemory)
+        source = checked = new ReadCheckedStream (source);
+
+    source = new juce::SubregionStream (source, container.start, container.end - container.start, true);
 
     if (! isInMemory)
         source = new juce::BufferedInputStream (source, bufferBytes, true);
@@ -268,7 +276,7 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading&
     if (frames <= 0 && container.frames > 0)
         return {};
 
-    auto screened = std::make_unique<ScreenedReader> (std::move (reader), frames);
+    auto screened = std::make_unique<ScreenedReader> (std::move (reader), frames, checked);
 
     if (container.declaredBits > 0)
         screened->bitsPerSample = container.declaredBits;

@@ -12,7 +12,8 @@ class DecoderFormat;
     Each file's container is walked first (chunks, metadata blocks, pages or
     frames, within the file's real size); only a file that passes is handed to
     the format's reader, and that reader is wrapped so that it yields no more
-    frames than the file really holds, and only finite samples within full scale.
+    frames than the file really holds, and only finite samples within full scale;
+    a read that cannot deliver those frames fails and says why (ReportsReadFailure).
     What is rejected, and why, is tabled at the top of InputScreen.cpp.
 */
 class InputScreen

@@ -1,18 +1,8 @@
 #include "screening/Mpg123Format.h"
 #include "screening/Mpg123Reader.h"
+#include "screening/OwnReader.h"
 
 juce::AudioFormatReader* Mpg123Format::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
-    if (sourceStream == nullptr)
-        return nullptr;
-
-    auto reader = std::make_unique<Mpg123Reader> (sourceStream);
-
-    if (reader->isOk())
-        return reader.release();
-
-    if (! deleteStreamIfOpeningFails)
-        reader->input = nullptr;
-
-    return nullptr;
+    return OwnReader::open<Mpg123Reader> (sourceStream, deleteStreamIfOpeningFails);
 }

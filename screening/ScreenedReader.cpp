@@ -1,8 +1,10 @@
 #include "screening/ScreenedReader.h"
 
-ScreenedReader::ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile)
+ScreenedReader::ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile,
+                                const ReportsReadFailure* streamFailuresToAsk)
     : juce::AudioFormatReader (nullptr, sourceReader->getFormatName()),
-      source (std::move (sourceReader))
+      source (std::move (sourceReader)),
+      streamFailures (streamFailuresToAsk)
 {
     sampleRate = source->sampleRate;
     bitsPerSample = source->bitsPerSample;
@@ -21,14 +23,18 @@ bool ScreenedReader::readSamples (int* const* destSamples, int numDestChannels, 
     if (numSamples <= 0)
         return true;
 
-    // Silence wherever the source writes nothing: a failing source leaves its
-    // frames as they were (JUCE's FLAC reader), and the caller's buffer may hold
-    // the previous block.
+    // A stream that came up short gives nothing more of the file's audio, and a
+    // decoder asked again would only search it (JUCE's Ogg reader seeks anew
+    // for every buffer it fills).
+    const auto streamFailed = streamFailures != nullptr && streamFailures->getReadFailure().isNotEmpty();
+
+    // Silence wherever the source writes nothing: a failing source may leave its
+    // frames as they were, and the caller's buffer may hold the previous block.
     for (int channel = 0; channel < numDestChannels; ++channel)
         if (destSamples[channel] != nullptr)
             std::fill (destSamples[channel] + startOffsetInDestBuffer, destSamples[channel] + startOffsetInDestBuffer + numSamples, 0);
 
-    source->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+    sourceFailed = streamFailed || ! source->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
 
     // Integer samples are within full scale by their nature; floats can be anything.
     if (usesFloatingPointData)
@@ -45,8 +51,22 @@ bool ScreenedReader::readSamples (int* const* destSamples, int numDestChannels, 
         }
     }
 
-    // What was read is whole: a source's failure (JUCE's MP3 reader at the end of
-    // its frames) would otherwise keep AudioFormatReader::read from copying a
-    // mono file's channel into the second one.
-    return true;
+    // Frames within the screened length are in the file: a source that did not
+    // deliver them, or whose stream came up short, failed, whatever the buffer
+    // holds now. A failure stays: what follows it is not the file's audio.
+    return getReadFailure().isEmpty();
+}
+
+juce::String ScreenedReader::getReadFailure() const
+{
+    // The stream's reason comes first: a decoder that ran out of bytes only
+    // repeats it.
+    if (streamFailures != nullptr && streamFailures->getReadFailure().isNotEmpty())
+        return streamFailures->getReadFailure();
+
+    if (const auto* reporter = dynamic_cast<const ReportsReadFailure*> (source.get()))
+        if (const auto words = reporter->getReadFailure(); words.isNotEmpty())
+            return words;
+
+    return sourceFailed ? "the decoder stopped before the end of the audio" : juce::String();
 }

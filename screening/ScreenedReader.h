@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screening/ReportsReadFailure.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 /** A reader that passes on what another reader decodes, but never more frames
@@ -9,17 +11,28 @@
     itself; frames past it are silence and are never asked of the source, so a
     decoder whose header lies about its length cannot run on. Floating-point samples are made finite and
     clamped to -1..1 on the way through.
+
+    A read fails when the source could not deliver its frames: the source said
+    so, or the stream it reads (given as streamFailures, which the source owns)
+    came up short. getReadFailure() then says why, so that the engine reads one
+    reason from the one reader it holds.
 */
-class ScreenedReader : public juce::AudioFormatReader
+class ScreenedReader : public juce::AudioFormatReader,
+                       public ReportsReadFailure
 {
 public:
-    ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile);
+    ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile,
+                    const ReportsReadFailure* streamFailures = nullptr);
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    juce::String getReadFailure() const override;
+
 private:
     std::unique_ptr<juce::AudioFormatReader> source;
+    const ReportsReadFailure* const streamFailures;
+    bool sourceFailed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScreenedReader)
 };

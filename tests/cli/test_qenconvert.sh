@@ -65,6 +65,14 @@ grep -q "missing.flac: no such file" "$work/stderr" || fail "the missing file is
 grep -q "notes.txt: not a file type" "$work/stderr" || fail "the text file is not named"
 grep -q "1 of 2 files failed" "$work/stderr" || fail "no summary: $(cat "$work/stderr")"
 
+# A FLAC damaged in its middle fails with where and why, and leaves no output at all.
+sox -n -r 44100 -c 2 -b 16 "$work/noise.wav" synth 10 whitenoise vol 0.5
+flac -s -o "$work/damaged.flac" "$work/noise.wav"
+head -c 200 /dev/zero | tr '\0' 'U' | dd of="$work/damaged.flac" bs=1 seek=$(( $(stat -c %s "$work/damaged.flac") / 2 )) conv=notrunc status=none
+expect_status 1 "$qenconvert" -q --out "$work/damaged" "$work/damaged.flac"
+grep -qi "damaged.flac: could not read past [0-9]:[0-9][0-9]: damaged FLAC data" "$work/stderr" || fail "the damage is not explained: $(cat "$work/stderr")"
+[ -z "$(ls -A "$work/damaged" 2>/dev/null)" ] || fail "the damaged FLAC left $(ls -A "$work/damaged")"
+
 # --- --info: a row per file, aligned, the unreadable one saying why.
 expect_status 1 "$qenconvert" --info "$in/Album" "$work/broken.wav"
 head -n 1 "$work/stdout" | grep -qE '^Type +Size +Length +Depth +Rate +File$' || fail "--info header: $(head -n 1 "$work/stdout")"

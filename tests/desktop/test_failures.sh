@@ -29,36 +29,6 @@ sox -n -r 44100 -c 2 -b 16 "$in/good take.wav" synth 2 sine 440
 head -c 20000 /dev/urandom > "$in/broken take.wav"
 sox -n -r 384000 -c 2 -b 24 "$in/fast take.wav" synth 1 sine 1000
 
-# tooltip_of ROW NAME: rests the pointer on the row's file name until its
-# tooltip shows, captures the screen as NAME, and prints the tooltip's text.
-tooltip_of()
-{
-    local shot="$SHOTS/$2.png" box X Y
-    xdotool mousemove --window "$(app_window)" 20 $(( $(row_top "$1") + 11 )) sleep 0.1
-    xdotool mousemove_relative 60 0 sleep 1.5
-    import -window root "$shot"
-    echo "screenshot: $shot" >&2
-    # The tooltip opens below the pointer, to the right of where the pointer was
-    # when it showed, which a loaded machine may catch on the way: the light grey
-    # box below the pointer, from the window's left edge on.
-    eval "$(xdotool getmouselocation --shell)"
-    convert "$shot" -crop "600x100+$(( X - 100 ))+$Y" +repage "$WORK/below-pointer.png"
-    box=$(convert "$WORK/below-pointer.png" -fuzz 8% -fill black +opaque "rgb(160,160,160)" -format '%@' info:)
-    convert "$WORK/below-pointer.png" -crop "$box" +repage -shave 2x2 -colorspace gray -resize 300% -threshold 45% \
-            -bordercolor white -border 20 "$WORK/tooltip.png"
-    tesseract "$WORK/tooltip.png" - --psm 6 2>/dev/null | tr '\n' ' '
-}
-
-# expect_tooltip ROW PATTERN NAME: the row's tooltip, captured as NAME, reads as
-# the extended regular expression.
-expect_tooltip()
-{
-    local text
-    text=$(tooltip_of "$1" "$3")
-    grep -Eiq -- "$2" <<<"$text" || fail "the tooltip of row $1 reads \"$text\", not /$2/"
-    xdotool mousemove 5 5 sleep 0.5
-}
-
 # 1. Into a read-only folder: nothing is written, both files stay listed as failed.
 drop "$in/good take.wav" "$in/broken take.wav"
 sleep 1

@@ -32,9 +32,10 @@ namespace
 }
 
 // Screens the input as each input type, and reads what passes as the engine
-// does, from the start in blocks, trapping on any sample that is not finite or
-// is beyond full scale; then reads it as the decoding helper's output (the
-// helper itself, on FFmpeg, is not started here). The sanitizers catch the rest.
+// does, from the start in blocks up to one that fails, trapping on any sample
+// of a read that succeeded that is not finite or is beyond full scale; then
+// reads it as the decoding helper's output (the helper itself, on FFmpeg, is
+// not started here). The sanitizers catch the rest.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const FormatRegistry registry (juce::File {}, juce::File {});
@@ -49,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         for (juce::int64 position = 0; position < juce::jmin (reader->lengthInSamples, mostFramesRead); position += buffer.getNumSamples())
         {
-            reader->read (&buffer, 0, buffer.getNumSamples(), position, true, true);
+            // A read that fails ends the file, as it fails the engine's output:
+            // what the buffer holds then is not audio.
+            if (! reader->read (&buffer, 0, buffer.getNumSamples(), position, true, true))
+                break;
 
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)

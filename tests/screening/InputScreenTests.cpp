@@ -238,15 +238,16 @@ TEST (ScreenedReader, NothingPastTheRealLengthIsAskedOfTheSource)
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
 }
 
-TEST (ScreenedReader, AFailingMonoSourceGivesSilenceInBothChannels)
+// A source that fails within the screened length fails the read, and the
+// screened reader says so, though the source gives no words of its own.
+TEST (ScreenedReader, AFailingSourceFailsTheReadAndSaysSo)
 {
     juce::int64 endAsked = 0;
-    ScreenedReader reader (std::make_unique<WildReader> (endAsked, 1, true), 1000);
+    ScreenedReader reader (std::make_unique<WildReader> (endAsked, 2, true), 1000);
     juce::AudioBuffer<float> buffer (2, 64);
-    std::fill (buffer.getWritePointer (0), buffer.getWritePointer (0) + 64, 0.75f);
-    std::fill (buffer.getWritePointer (1), buffer.getWritePointer (1) + 64, -0.5f);
+    EXPECT_EQ (reader.getReadFailure(), juce::String());
 
-    reader.read (&buffer, 0, 64, 100, true, true);
+    EXPECT_FALSE (reader.read (&buffer, 0, 64, 100, true, true));
     EXPECT_EQ (endAsked, 164);
-    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+    EXPECT_EQ (reader.getReadFailure(), "the decoder stopped before the end of the audio");
 }

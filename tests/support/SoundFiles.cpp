@@ -31,6 +31,20 @@ namespace
     }
 }
 
+namespace
+{
+    /** Encodes the WAV pcm into the MP3 or Ogg Vorbis file with lame or oggenc, and removes pcm. */
+    void encode (const juce::File& pcm, const juce::File& file)
+    {
+        const auto isMp3 = file.hasFileExtension ("mp3");
+        const auto encoder = isMp3 ? "lame --quiet " : "oggenc -Q -o ";
+        const auto arguments = isMp3 ? quoted (pcm.getFullPathName()) + " " + quoted (file.getFullPathName())
+                                     : quoted (file.getFullPathName()) + " " + quoted (pcm.getFullPathName());
+        EXPECT_EQ (runCommand (encoder + arguments).exitCode, 0) << file.getFileName();
+        pcm.deleteFile();
+    }
+}
+
 juce::File makeSource (const juce::File& file, juce::int64 frames, int rate, int channels, int bits,
                        const juce::String& extraArguments)
 {
@@ -55,13 +69,22 @@ juce::File makeSource (const juce::File& file, juce::int64 frames, int rate, int
         narrow (pcm, bits);
 
     if (encoded)
-    {
-        const auto encoder = extension == ".mp3" ? "lame --quiet " : "oggenc -Q -o ";
-        const auto arguments = extension == ".mp3" ? quoted (pcm.getFullPathName()) + " " + quoted (file.getFullPathName())
-                                                   : quoted (file.getFullPathName()) + " " + quoted (pcm.getFullPathName());
-        EXPECT_EQ (runCommand (encoder + arguments).exitCode, 0) << file.getFileName();
-        pcm.deleteFile();
-    }
+        encode (pcm, file);
+
+    return file;
+}
+
+juce::File makeNoise (const juce::File& file, int seconds)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    const auto encoded = extension == ".mp3" || extension == ".ogg";
+    const auto pcm = encoded ? file.withFileExtension (".source.wav") : file;
+
+    EXPECT_EQ (runCommand ("sox -n -r 44100 -c 2 -b 16 " + quoted (pcm.getFullPathName()) + " synth "
+                           + juce::String (seconds) + " whitenoise vol 0.5").exitCode, 0) << file.getFileName();
+
+    if (encoded)
+        encode (pcm, file);
 
     return file;
 }

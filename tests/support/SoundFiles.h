@@ -16,6 +16,12 @@ namespace qentest
 juce::File makeSource (const juce::File& file, juce::int64 frames, int rate, int channels, int bits,
                        const juce::String& extraArguments = {});
 
+/** Makes seconds of white noise at 44.1 kHz in two channels of 16 bits, in the
+    format of the file's extension (by sox, lame or oggenc): noise no encoder
+    compresses much, so the file is as big as its format makes it.
+*/
+juce::File makeNoise (const juce::File& file, int seconds);
+
 /** What an independent decoder (soxi, or ffprobe for what sox cannot read) reports of a file. */
 struct AudioInfo
 {
