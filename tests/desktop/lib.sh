@@ -413,13 +413,14 @@ reads_like()
 hint_top() { echo $(( 171 + ($1 - 171 - 116) / 2 + 72 )); }
 
 # hint_shows HEIGHT [SCALE]: whether the latest capture reads both lines of
-# the hint, in a window HEIGHT logical pixels high shown at SCALE.
+# the hint, in a window HEIGHT logical pixels high shown at SCALE. The types
+# line ends "and more" where the decoding helper adds its many containers.
 hint_shows()
 {
     local s=${2:-1} top
     top=$(hint_top "$1")
     reads_like "^Drop audio files or folders here$" $((20 * s)) $((top * s)) $((360 * s)) $((24 * s)) &&
-        reads_like "^WAV.?AIFF.?FLAC.?MP3andOGG$" $((20 * s)) $(((top + 24) * s)) $((360 * s)) $((20 * s))
+        reads_like "^WAV.?AIFF.?FLAC.?MP3(andOGG|.?OGGandmore)$" $((20 * s)) $(((top + 24) * s)) $((360 * s)) $((20 * s))
 }
 
 # hint_gone HEIGHT: the hint's place in the latest capture is dark.
