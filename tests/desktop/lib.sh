@@ -65,7 +65,8 @@ start_display()
     if [ -z "${NO_WM:-}" ]; then
         openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
         BACKGROUND_PIDS+=($!)
-        wait_for "openbox" 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+        # On a loaded machine openbox has taken longer than 20 s to come up.
+        wait_for "openbox" 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 60
         wait_for "the work area" 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q ='
     fi
 }
