@@ -56,6 +56,21 @@ namespace
         ASSERT_EQ (result.exitCode, 0) << file.getFileName();
     }
 
+    /** A source of frames in channels, encoded by ffmpeg into file, which is then
+        opened as the engine opens it (a null reader when refused, failing the test).
+    */
+    std::unique_ptr<juce::AudioFormatReader> makeAndOpen (const juce::File& source, juce::int64 frames, int channels,
+                                                          const juce::File& file, const juce::String& encoding)
+    {
+        qentest::makeSource (source, frames, rate, channels, 16);
+        encode (source, file, encoding);
+
+        juce::String refusal;
+        auto reader = getRegistry().openReader (file, InputType::decoded, &refusal);
+        EXPECT_NE (reader, nullptr) << refusal;
+        return reader;
+    }
+
     /** Every frame of a reader as 32-bit integers (floats' bits for a float reader), interleaved. */
     std::vector<int> readAll (juce::AudioFormatReader& reader)
     {
@@ -85,6 +100,17 @@ namespace
         }
 
         return samples;
+    }
+
+    /** The largest difference between samples and the start of a reference at least as long. */
+    int largestDifference (const std::vector<int>& samples, const std::vector<int>& reference)
+    {
+        auto worst = 0;
+
+        for (size_t i = 0; i < samples.size() && i < reference.size(); ++i)
+            worst = juce::jmax (worst, std::abs (samples[i] - reference[i]));
+
+        return worst;
     }
 
     class DecoderReadingTest : public ::testing::TestWithParam<Case>
@@ -133,13 +159,7 @@ TEST_P (DecoderReadingTest, GivesTheSoundTheFileHolds)
     samples = toIntegers (samples);
     const auto reference = qentest::decodeWithFfmpeg (file);
     ASSERT_GE (reference.size(), samples.size());
-
-    auto worst = 0;
-
-    for (size_t i = 0; i < samples.size(); ++i)
-        worst = juce::jmax (worst, std::abs (samples[i] - reference[i]));
-
-    EXPECT_LE (worst, oneStep);
+    EXPECT_LE (largestDifference (samples, reference), oneStep);
 }
 
 INSTANTIATE_TEST_SUITE_P (NewFormats, DecoderReadingTest, ::testing::ValuesIn (cases),
@@ -213,12 +233,7 @@ TEST (DecoderReading, AHelperKilledMidFileFailsTheReadWithTheReason)
 TEST (DecoderReading, ReadingBackStartsTheHelperAgainAndGivesTheSameSound)
 {
     qentest::TemporaryFolder folder;
-    const auto source = folder.getChildFile ("source.wav");
-    const auto file = folder.getChildFile ("track.m4a");
-    qentest::makeSource (source, sourceFrames, rate, 2, 16);
-    encode (source, file, "-c:a alac");
-
-    const auto reader = getRegistry().openReader (file, InputType::decoded);
+    const auto reader = makeAndOpen (folder.getChildFile ("source.wav"), sourceFrames, 2, folder.getChildFile ("track.m4a"), "-c:a alac");
     ASSERT_NE (reader, nullptr);
 
     const auto first = readAll (*reader);
@@ -257,12 +272,8 @@ TEST (DecoderReading, TheHostileCorpusLeavesTheProgramAlive)
 TEST (DecoderReading, KnownSurroundIsMixedDownWithTheStandardCoefficients)
 {
     qentest::TemporaryFolder folder;
-    const auto source = folder.getChildFile ("surround.wav");
     const auto file = folder.getChildFile ("surround.mka");
-    qentest::makeSource (source, rate, rate, 6, 16);
-    encode (source, file, "-c:a flac -channel_layout 5.1");
-
-    const auto reader = getRegistry().openReader (file, InputType::decoded);
+    const auto reader = makeAndOpen (folder.getChildFile ("surround.wav"), rate, 6, file, "-c:a flac -channel_layout 5.1");
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->numChannels, 2u);
 
