@@ -7,6 +7,7 @@
 
 extern "C"
 {
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 }
 
@@ -97,6 +98,9 @@ int DemuxedSource::open()
 {
     close();
     readError = 0;
+    hasReadPacket = false;
+    trimmedPriming = 0;
+    timelineCountsPriming = false;
 
     file.offset = 0;
     auto* buffer = static_cast<unsigned char*> (av_malloc (ioBufferBytes));
@@ -171,7 +175,12 @@ bool DemuxedSource::readPacket (AVPacket* packet)
             return false;
 
         if (packet->stream_index == stream->index)
+        {
+            if (! hasReadPacket)
+                noteTrimmedPriming (*packet);
+
             return true;
+        }
 
         av_packet_unref (packet);
     }
@@ -187,27 +196,40 @@ std::string DemuxedSource::getContainerName() const
 
 int64_t DemuxedSource::getRecordedFrames (int rate) const
 {
-    // MP4's edit list (FFmpeg trims the priming it names, not the padding), the
-    // frame count of a WavPack header and the last granule position of an Ogg
-    // stream (which counts Opus's pre-skip) are exact.
+    // MP4's timeline (ended by an edit list, or by an iTunSMPB tag where FFmpeg
+    // keeps the padding), the frame count of a WavPack header and the last
+    // granule position of an Ogg stream (which counts Opus's pre-skip) are exact.
     const auto name = getContainerName();
     const auto isExact = name == "mov" || name == "wv" || name == "ogg";
 
-    if (name == "mov")
-        if (const auto tagged = getTaggedFrames(); tagged > 0)
-            return tagged;
-
     if (! isExact || stream->duration <= 0 || stream->time_base.num <= 0)
         return -1;
+
+    if (name == "mov")
+    {
+        const auto timeline = getTimelineFrames (rate);
+        const auto tagged = getTaggedFrames (timeline);
+        return tagged > 0 ? tagged : timeline;
+    }
 
     const auto priming = name == "ogg" ? stream->codecpar->initial_padding : 0;
     return av_rescale_q (stream->duration, stream->time_base, AVRational { 1, rate }) - priming;
 }
 
-int64_t DemuxedSource::getTaggedFrames() const
+int64_t DemuxedSource::getTimelineFrames (int rate) const
+{
+    const auto frames = av_rescale_q (stream->duration, stream->time_base, AVRational { 1, rate });
+    const auto afterPriming = frames - (timelineCountsPriming ? trimmedPriming : 0);
+    return afterPriming >= 0 ? afterPriming : -1;
+}
+
+int64_t DemuxedSource::getTaggedFrames (int64_t framesAfterPriming) const
 {
     // iTunes's gapless tag: " 00000000 PRIMING PADDING SAMPLES ...", in hex. FFmpeg
-    // trims the priming it names, but neither the padding nor the length.
+    // trims its priming only from iTunes's own freeform atom (not from an mdta key
+    // of the same name) and only below 16384, and never the padding. So the
+    // count is taken only where FFmpeg trimmed that very priming, and only while
+    // the stream holds it: a count beyond would fail every read at its end.
     const auto* tag = av_dict_get (context->metadata, "iTunSMPB", nullptr, 0);
     unsigned int priming = 0, padding = 0;
     unsigned long long samples = 0;
@@ -215,5 +237,16 @@ int64_t DemuxedSource::getTaggedFrames() const
     if (tag == nullptr || std::sscanf (tag->value, " %*x %x %x %llx", &priming, &padding, &samples) != 3)
         return -1;
 
-    return samples <= (unsigned long long) INT64_MAX ? (int64_t) samples : -1;
+    const auto isBorneOut = (int64_t) priming == trimmedPriming && samples > 0
+                            && framesAfterPriming >= 0 && samples <= (unsigned long long) framesAfterPriming;
+    return isBorneOut ? (int64_t) samples : -1;
+}
+
+void DemuxedSource::noteTrimmedPriming (const AVPacket& firstPacket)
+{
+    size_t size = 0;
+    const auto* skip = av_packet_get_side_data (&firstPacket, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    trimmedPriming = skip != nullptr && size >= 4 ? (int64_t) AV_RL32 (skip) : 0;
+    timelineCountsPriming = firstPacket.pts != AV_NOPTS_VALUE && firstPacket.pts >= 0;
+    hasReadPacket = true;
 }

@@ -32,7 +32,10 @@ public:
     AVStream* getStream() const { return stream; }
     std::string getContainerName() const;
 
-    /** A duration the container records exactly, in frames at rate; -1 when none. */
+    /** A duration the container records exactly, in frames at rate; -1 when none.
+        Known once the first packet has been read (the decoder opens on it): an
+        MP4's length depends on the priming FFmpeg trims from that packet.
+    */
     int64_t getRecordedFrames (int rate) const;
 
     /** The codecs the helper decodes, as FFmpeg names its decoders. */
@@ -50,8 +53,15 @@ public:
     };
 
 private:
-    /** The sound's length an iTunSMPB tag records, or -1. */
-    int64_t getTaggedFrames() const;
+    /** The sound's length an iTunSMPB tag records, or -1 when there is none or
+        FFmpeg's reading does not bear it out.
+    */
+    int64_t getTaggedFrames (int64_t framesAfterPriming) const;
+
+    /** An MP4's frames from where FFmpeg starts its sound to the end of its timeline. */
+    int64_t getTimelineFrames (int rate) const;
+
+    void noteTrimmedPriming (const AVPacket& firstPacket);
 
     void close();
     int findAudioStream();
@@ -60,4 +70,11 @@ private:
     AVFormatContext* context = nullptr;
     AVStream* stream = nullptr;
     int readError = 0;
+    bool hasReadPacket = false;
+
+    // What FFmpeg drops from the start of the sound, and whether the timeline
+    // still counts it: an edit list starts the timestamps below zero so that the
+    // sound starts at zero; an iTunSMPB tag's priming is skipped at zero.
+    int64_t trimmedPriming = 0;
+    bool timelineCountsPriming = false;
 };

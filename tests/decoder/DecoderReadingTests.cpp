@@ -166,6 +166,166 @@ INSTANTIATE_TEST_SUITE_P (NewFormats, DecoderReadingTest, ::testing::ValuesIn (c
                           [] (const auto& test) { return juce::String (test.param.name).replace (".", "_").toStdString(); });
 
 //==============================================================================
+namespace
+{
+    // ffmpeg's AAC encoder starts with one frame of priming and fills the last
+    // frame with padding: 144 frames of 1024 hold the source.
+    constexpr juce::int64 aacPriming = 1024;
+    constexpr juce::int64 aacPadding = 144 * 1024 - aacPriming - sourceFrames;
+
+    /** An MP4 without an edit list whose gapless tag says priming and samples, and what reading it must give. */
+    struct TagCase
+    {
+        const char* name;
+        bool isFreeform;        // iTunes's "----" atom, else the mdta key ffmpeg's use_metadata_tags writes
+        juce::int64 priming;
+        juce::int64 samples;
+        juce::int64 expectedFrames;
+        bool isLinedUp;         // the priming is dropped: the sound starts where the source starts
+    };
+
+    // Where the tag is not borne out, the length is the file's timeline after
+    // the priming FFmpeg drops; ffmpeg's muxer ends it where the source ends.
+    const TagCase tagCases[] = {
+        { "iTunes_tag",              true,  aacPriming, sourceFrames,          sourceFrames,              true },
+        { "tag_shorter_than_stream", true,  aacPriming, sourceFrames - 4410,   sourceFrames - 4410,       true },
+        { "count_of_zero",           true,  aacPriming, 0,                     sourceFrames,              true },
+        { "count_beyond_the_stream", true,  aacPriming, juce::int64 (1) << 40, sourceFrames,              true },
+        { "priming_FFmpeg_ignores",  true,  20000,      sourceFrames,          sourceFrames + aacPriming, false },
+        { "mdta_key",                false, aacPriming, sourceFrames,          sourceFrames + aacPriming, false },
+    };
+
+    juce::String makeTagValue (const TagCase& c)
+    {
+        return juce::String::formatted (" 00000000 %08llX %08llX %016llX 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000",
+                                        (unsigned long long) c.priming, (unsigned long long) aacPadding, (unsigned long long) c.samples);
+    }
+
+    std::string toBigEndian (juce::uint32 value)
+    {
+        const char bytes[] = { (char) (value >> 24), (char) (value >> 16), (char) (value >> 8), (char) value };
+        return { bytes, sizeof (bytes) };
+    }
+
+    std::string makeAtom (const char* type, const std::string& payload)
+    {
+        return toBigEndian ((juce::uint32) (8 + payload.size())) + type + payload;
+    }
+
+    /** Where the atom of a type starts among the atoms from begin to end; npos when it is not there. */
+    size_t findAtom (const std::string& bytes, size_t begin, size_t end, const char* type)
+    {
+        for (auto at = begin; at + 8 <= end;)
+        {
+            const auto size = juce::ByteOrder::bigEndianInt (bytes.data() + at);
+
+            if (bytes.compare (at + 4, 4, type) == 0)
+                return at;
+
+            if (size < 8)
+                break;
+
+            at += size;
+        }
+
+        return std::string::npos;
+    }
+
+    /** Adds a freeform tag as iTunes writes it, at the end of moov/udta/meta/ilst,
+        growing each of those atoms. ffmpeg writes moov last, so no sample moves.
+    */
+    void addFreeformTag (const juce::File& file, const char* name, const juce::String& value)
+    {
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        std::string bytes (static_cast<const char*> (data.getData()), data.getSize());
+
+        const std::string noFlags (4, '\0');
+        const auto tag = makeAtom ("----", makeAtom ("mean", noFlags + "com.apple.iTunes") + makeAtom ("name", noFlags + name)
+                                               + makeAtom ("data", toBigEndian (1) + noFlags + value.toStdString()));
+
+        // Each atom on the way, and where its children start after its header.
+        const std::pair<const char*, size_t> path[] = { { "moov", 8 }, { "udta", 8 }, { "meta", 12 }, { "ilst", 8 } };
+        auto begin = (size_t) 0, end = bytes.size();
+
+        for (const auto& [type, header] : path)
+        {
+            const auto at = findAtom (bytes, begin, end, type);
+            ASSERT_NE (at, std::string::npos) << type;
+
+            end = at + juce::ByteOrder::bigEndianInt (bytes.data() + at);
+            ASSERT_TRUE (type != path[0].first || end == bytes.size()) << "moov is not last: growing it would move the samples";
+            bytes.replace (at, 4, toBigEndian ((juce::uint32) (end - at + tag.size())));
+            begin = at + header;
+        }
+
+        bytes.insert (end, tag);
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    }
+
+    class TaggedGaplessTest : public ::testing::TestWithParam<TagCase>
+    {
+    protected:
+        void SetUp() override
+        {
+            const auto& c = GetParam();
+            qentest::makeSource (source, sourceFrames, rate, 2, 16);
+            encode (source, linedUp, "-c:a aac -b:a 128k");
+
+            const auto mdtaKey = "-movflags use_metadata_tags -metadata iTunSMPB=" + qentest::quoted (makeTagValue (c));
+            encode (source, file, "-c:a aac -b:a 128k -use_editlist 0 " + juce::String (c.isFreeform ? "" : mdtaKey));
+
+            if (c.isFreeform)
+                addFreeformTag (file, "iTunSMPB", makeTagValue (c));
+        }
+
+        qentest::TemporaryFolder folder;
+        juce::File source = folder.getChildFile ("source.wav");
+        juce::File linedUp = folder.getChildFile ("edit list.m4a");
+        juce::File file = folder.getChildFile ("tagged.m4a");
+    };
+}
+
+TEST_P (TaggedGaplessTest, ReadsAsLongAsTheTagSaysWhereFFmpegBearsItOut)
+{
+    const auto& c = GetParam();
+
+    // Both forms reach FFmpeg's metadata as the same tag; only the freeform
+    // atom's priming is dropped by its reading.
+    const auto probed = qentest::runCommand ("ffprobe -v error -show_entries format_tags=iTunSMPB -of default=nw=1:nk=1 "
+                                             + qentest::quoted (file.getFullPathName()));
+    ASSERT_EQ (probed.output.trim(), makeTagValue (c).trim());
+
+    juce::String refusal;
+    const auto reader = getRegistry().openReader (file, InputType::decoded, &refusal);
+    ASSERT_NE (reader, nullptr) << refusal;
+    EXPECT_EQ (reader->lengthInSamples, c.expectedFrames);
+
+    const auto samples = toIntegers (readAll (*reader));
+    ASSERT_EQ (samples.size(), (size_t) c.expectedFrames * 2);
+
+    // The same AAC stream as ffmpeg reads it: through an edit list that drops
+    // the priming, or, where none is dropped, from the stream's first frame.
+    const auto reference = qentest::decodeWithFfmpeg (c.isLinedUp ? linedUp : file);
+    ASSERT_GE (reference.size(), samples.size());
+    EXPECT_LE (largestDifference (samples, reference), oneStep);
+
+    if (c.isLinedUp)
+    {
+        // The source's tones near full scale from the first frame on, not a frame of priming.
+        auto loudest = 0.0;
+
+        for (size_t i = 0; i < (size_t) aacPriming * 2; ++i)
+            loudest = std::max (loudest, std::abs ((double) samples[i]));
+
+        EXPECT_GT (loudest, 0.5 * 2147483648.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Mp4, TaggedGaplessTest, ::testing::ValuesIn (tagCases),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+//==============================================================================
 TEST (DecoderReading, AFileWithoutSoundIsRefusedWithThatReason)
 {
     qentest::TemporaryFolder folder;
