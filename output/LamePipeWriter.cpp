@@ -1,10 +1,10 @@
 #include "output/LamePipeWriter.h"
+#include "processes/ChildSpawn.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -15,8 +15,6 @@ extern "C"
 {
 #include <sys/pidfd.h>
 }
-
-extern char** environ;
 
 namespace
 {
@@ -80,44 +78,12 @@ void LamePipeWriter::start (const juce::StringArray& arguments, int outputHandle
     // encoder waiting more often.
     ::fcntl (ends[1], F_SETPIPE_SZ, pipeBytes);
 
-    // JUCE keeps its strings as UTF-8: these point into arguments, which outlive the spawn.
-    std::vector<char*> argv;
-
-    for (const auto& argument : arguments)
-        argv.push_back (const_cast<char*> (argument.toRawUTF8()));
-
-    argv.push_back (nullptr);
-
-    // The encoder gets its input, its output and nothing else of ours; it starts
-    // with default signals in a process group of its own, so that a terminal's
-    // Ctrl-C reaches only the application, which then ends the encoder itself.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, ends[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2 (&actions, outputHandle, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
-
-    sigset_t noSignals, allSignals;
-    sigemptyset (&noSignals);
-    sigfillset (&allSignals);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    posix_spawnattr_setsigmask (&attributes, &noSignals);
-    posix_spawnattr_setsigdefault (&attributes, &allSignals);
-    posix_spawnattr_setpgroup (&attributes, 0);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    const auto error = posix_spawn (&encoderProcess, argv[0], &actions, &attributes, argv.data(), environ);
-
-    posix_spawnattr_destroy (&attributes);
-    posix_spawn_file_actions_destroy (&actions);
+    int error = 0;
+    encoderProcess = ChildSpawn::start (arguments, ends[0], outputHandle, error);
     ::close (ends[0]);
 
-    if (error != 0)
+    if (encoderProcess < 0)
     {
-        encoderProcess = -1;
         ::close (ends[1]);
         fail ("The MP3 encoder cannot be started: " + juce::String (strerror (error)));
         return;

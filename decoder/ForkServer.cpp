@@ -1,0 +1,193 @@
+#include "ForkServer.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    /** The status a request gets when no child could be made for it. */
+    constexpr int noChildStatus = 71 << 8;
+
+    void closeAll (const int* descriptors, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            ::close (descriptors[i]);
+    }
+}
+
+ForkServer::ForkServer (int socketToServe, std::function<int (int64_t)> decodeOneFile)
+    : socket (socketToServe),
+      decodeOne (std::move (decodeOneFile))
+{
+}
+
+int ForkServer::run()
+{
+    // A child's end arrives as a readable descriptor, in the same wait as requests.
+    sigset_t childSignals;
+    sigemptyset (&childSignals);
+    sigaddset (&childSignals, SIGCHLD);
+    sigprocmask (SIG_BLOCK, &childSignals, nullptr);
+    childEnded = signalfd (-1, &childSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+
+    if (childEnded < 0)
+        return 1;
+
+    for (;;)
+    {
+        std::vector<pollfd> waits { { socket, POLLIN, 0 }, { childEnded, POLLIN, 0 } };
+
+        for (const auto& [process, child] : children)
+            if (! child.killed)
+                waits.push_back ({ child.reply, POLLIN, 0 });
+
+        if (::poll (waits.data(), waits.size(), -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            break;
+        }
+
+        if (waits[1].revents != 0)
+            reapChildren();
+
+        killAbandonedChildren (waits.data() + 2, waits.size() - 2);
+
+        if (waits[0].revents != 0 && ! takeRequest())
+            break;
+    }
+
+    endChildren();
+    return 0;
+}
+
+bool ForkServer::takeRequest()
+{
+    int64_t countedFrames = -1;
+    iovec content { &countedFrames, sizeof (countedFrames) };
+    alignas (cmsghdr) char control[CMSG_SPACE (3 * sizeof (int))];
+    msghdr message {};
+    message.msg_iov = &content;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof (control);
+
+    const auto received = ::recvmsg (socket, &message, MSG_CMSG_CLOEXEC);
+
+    if (received <= 0)
+        return received < 0 && errno == EINTR;
+
+    int descriptors[3];
+    const auto* header = CMSG_FIRSTHDR (&message);
+    const auto count = header != nullptr && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS
+                           ? (header->cmsg_len - CMSG_LEN (0)) / sizeof (int)
+                           : 0;
+
+    if (count > 0)
+        std::memcpy (descriptors, CMSG_DATA (header), std::min (count, (size_t) 3) * sizeof (int));
+
+    // The engine sends whole requests; anything else is dropped with what it carried.
+    if (count != 3 || received != (ssize_t) sizeof (countedFrames) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0)
+    {
+        closeAll (descriptors, std::min (count, (size_t) 3));
+        return true;
+    }
+
+    startChild (countedFrames, descriptors);
+    return true;
+}
+
+void ForkServer::startChild (int64_t countedFrames, const int (&descriptors)[3])
+{
+    const auto [source, output, reply] = descriptors;
+    const auto server = ::getpid();
+    const auto process = ::fork();
+
+    if (process == 0)
+    {
+        // The child dies with the server, and keeps only its source and its pipe.
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+
+        if (::getppid() != server || ::dup2 (source, STDIN_FILENO) < 0 || ::dup2 (output, STDOUT_FILENO) < 0)
+            ::_exit (noChildStatus >> 8);
+
+        ::closefrom (STDERR_FILENO + 1);
+
+        sigset_t none;
+        sigemptyset (&none);
+        sigprocmask (SIG_SETMASK, &none, nullptr);
+        ::_exit (decodeOne (countedFrames));
+    }
+
+    ::close (source);
+    ::close (output);
+
+    if (process < 0)
+    {
+        ::send (reply, &noChildStatus, sizeof (noChildStatus), MSG_NOSIGNAL);
+        ::close (reply);
+        return;
+    }
+
+    children[process] = Child { reply, false };
+}
+
+void ForkServer::reapChildren()
+{
+    signalfd_siginfo ended;
+
+    while (::read (childEnded, &ended, sizeof (ended)) > 0) {}
+
+    int status = 0;
+
+    for (pid_t process; (process = ::waitpid (-1, &status, WNOHANG)) > 0;)
+    {
+        const auto child = children.find (process);
+
+        if (child == children.end())
+            continue;
+
+        ::send (child->second.reply, &status, sizeof (status), MSG_NOSIGNAL);
+        ::close (child->second.reply);
+        children.erase (child);
+    }
+}
+
+void ForkServer::killAbandonedChildren (const pollfd* waits, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (waits[i].revents == 0)
+            continue;
+
+        for (auto& [process, child] : children)
+        {
+            if (child.reply == waits[i].fd && ! child.killed)
+            {
+                ::kill (process, SIGKILL);
+                child.killed = true;
+            }
+        }
+    }
+}
+
+void ForkServer::endChildren()
+{
+    for (auto& [process, child] : children)
+    {
+        ::kill (process, SIGKILL);
+        ::waitpid (process, nullptr, 0);
+        ::close (child.reply);
+    }
+
+    children.clear();
+}
