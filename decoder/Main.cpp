@@ -1,18 +1,23 @@
-/*  qen-decoder: reads the sound of one audio or video file with FFmpeg's
-    libraries, for qenConverter's engine, which starts it per file.
+/*  qen-decoder: reads the sound of audio and video files with FFmpeg's
+    libraries, for qenConverter's engine.
 
-        qen-decoder probe|decode [FRAMES]   < SOURCE   > HEADER [PCM]
+        qen-decoder decode [FRAMES]   < SOURCE   > HEADER PCM
+        qen-decoder serve             < SOCKET
 
-    The source comes as an open descriptor on standard input and is only read
-    by position; the helper opens no path. It limits itself before it looks at
-    the source, writes the header (StreamHeader.h) and in decode mode the
-    samples on standard output, and its diagnostics, one short line each, on
-    standard error. Exit statuses are StreamHeader::Exit. FRAMES, a length the
-    engine counted in an earlier run on the same file, spares decoding the file
-    once more to count them where the container records no exact length.
+    In decode mode the source comes as an open descriptor on standard input and
+    is only read by position; the helper opens no path. It limits itself before
+    it looks at the source, writes the header (StreamHeader.h) and the samples
+    on standard output, and its diagnostics, one short line each, on standard
+    error. Exit statuses are StreamHeader::Exit. FRAMES, a length the engine
+    counted in an earlier run on the same file, spares decoding the file once
+    more to count them where the container records no exact length.
+
+    In serve mode, which the engine uses, it decodes each file a request on the
+    socket names in a child process of its own, as decode mode does (ForkServer).
 */
 
 #include "AudioDecoder.h"
+#include "ForkServer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -109,7 +114,7 @@ namespace
         return recorded >= 0 ? recorded : countedBefore >= 0 ? countedBefore : countFrames (descriptor, problem);
     }
 
-    int run (bool decodes, int64_t countedBefore)
+    int decode (int64_t countedBefore)
     {
         constexpr int input = STDIN_FILENO;
         DemuxedSource source (input);
@@ -131,10 +136,6 @@ namespace
 
         PcmOutput output (STDOUT_FILENO);
         output.writeHeader (header, decoder.getCodecName(), source.getContainerName());
-
-        if (! decodes)
-            return output.flush() ? 0 : StreamHeader::damaged;
-
         const auto decoded = decoder.decodeTo (output, header.frames);
         return decoded == 0 ? 0 : fail (decoded, decoder.problem);
     }
@@ -152,8 +153,11 @@ int main (int argc, char** argv)
     char* end = nullptr;
     const auto countedBefore = argc == 3 ? std::strtoll (argv[2], &end, 10) : -1;
 
-    if ((mode != "probe" && mode != "decode") || argc > 3 || (argc == 3 && (end == argv[2] || *end != 0 || countedBefore < 0)))
-        return fail (StreamHeader::usage, "usage: qen-decoder probe|decode [FRAMES] < SOURCE");
+    if (mode == "serve" && argc == 2)
+        return ForkServer (STDIN_FILENO, decode).run();
 
-    return run (mode == "decode", countedBefore);
+    if (mode != "decode" || argc > 3 || (argc == 3 && (end == argv[2] || *end != 0 || countedBefore < 0)))
+        return fail (StreamHeader::usage, "usage: qen-decoder decode [FRAMES] < SOURCE, or qen-decoder serve < SOCKET");
+
+    return decode (countedBefore);
 }

@@ -8,7 +8,7 @@
 
 DecoderFormat::DecoderFormat (const juce::File& helperProgram, const juce::StringArray& extensions)
     : juce::AudioFormat ("Decoded file", extensions),
-      helper (helperProgram)
+      service (std::make_shared<DecoderService> (helperProgram))
 {
 }
 
@@ -46,7 +46,7 @@ juce::int64 DecoderFormat::findCountedFrames (const std::optional<FileKey>& key)
 std::unique_ptr<juce::AudioFormatReader> DecoderFormat::openDescriptor (int descriptor, juce::String& refusal) const
 {
     const auto key = identify (descriptor);
-    auto reader = DecoderReader::open (helper, descriptor, findCountedFrames (key), refusal);
+    auto reader = DecoderReader::open (service, descriptor, findCountedFrames (key), refusal);
 
     if (reader != nullptr && key.has_value())
     {

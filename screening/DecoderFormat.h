@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screening/DecoderService.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <map>
@@ -9,7 +11,8 @@
 /** The formats read through the decoding helper, qen-decoder, on FFmpeg's
     libraries: audio in MP4, Matroska, WebM, Ogg, ASF, WavPack, CAF, ADTS, AC-3
     and AMR files, and the first sound of MP4, MOV, Matroska and 3GP videos.
-    Reads only; the helper is handed each file as an open descriptor.
+    Reads only; the helper is handed each file as an open descriptor, and one
+    helper process serves every reader of the format.
 */
 class DecoderFormat : public juce::AudioFormat
 {
@@ -48,7 +51,8 @@ private:
     /** The length a reader found in the file before, or -1. */
     juce::int64 findCountedFrames (const std::optional<FileKey>& key) const;
 
-    const juce::File helper;
+    // Started on the first read, shared with the readers, which may outlive this.
+    const std::shared_ptr<DecoderService> service;
 
     // The lengths readers found, so that the conversion after the table's read
     // does not make the helper decode a file twice to count its frames. Every

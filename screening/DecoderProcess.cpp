@@ -5,11 +5,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -34,63 +32,12 @@ namespace
     }
 }
 
-DecoderProcess::DecoderProcess (const juce::File& helper, const juce::StringArray& arguments, int sourceDescriptor)
+DecoderProcess::DecoderProcess (DecoderService& service, int sourceDescriptor, juce::int64 countedFrames)
 {
-    int ends[2];
-
-    if (::pipe2 (ends, O_CLOEXEC) != 0)
-    {
-        startFailure = "The decoder cannot be started: " + juce::String (strerror (errno));
-        return;
-    }
-
-    // JUCE keeps its strings as UTF-8: these point into the strings, which outlive the spawn.
-    const auto path = helper.getFullPathName();
-    std::vector<char*> argv { const_cast<char*> (path.toRawUTF8()) };
-
-    for (const auto& argument : arguments)
-        argv.push_back (const_cast<char*> (argument.toRawUTF8()));
-
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, sourceDescriptor, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2 (&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
-
-    // Default signals, and a process group of its own, as the MP3 encoder gets:
-    // a terminal's Ctrl-C reaches only us, and we end the helper.
-    sigset_t noSignals, allSignals;
-    sigemptyset (&noSignals);
-    sigfillset (&allSignals);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    posix_spawnattr_setsigmask (&attributes, &noSignals);
-    posix_spawnattr_setsigdefault (&attributes, &allSignals);
-    posix_spawnattr_setpgroup (&attributes, 0);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    const auto error = posix_spawn (&process, argv[0], &actions, &attributes, argv.data(), environ);
-
-    posix_spawnattr_destroy (&attributes);
-    posix_spawn_file_actions_destroy (&actions);
-    ::close (ends[1]);
-
-    if (error != 0)
-    {
-        process = -1;
-        ::close (ends[0]);
-        startFailure = "The decoder cannot be started: " + juce::String (strerror (error));
-        return;
-    }
-
-    // A larger pipe lets the helper decode ahead while the engine writes; where the
-    // system allows less, the default only means more waits.
-    ::fcntl (ends[0], F_SETPIPE_SZ, pipeBytes);
-    output = ends[0];
+    auto decode = service.start (sourceDescriptor, countedFrames);
+    output = decode.output;
+    end = decode.end;
+    startFailure = decode.failure;
 }
 
 DecoderProcess::~DecoderProcess()
@@ -133,17 +80,18 @@ juce::String DecoderProcess::finish()
         return startFailure;
 
     closeOutput();
-    const auto reason = reap();
+    const auto reason = awaitEnd();
     return stalled ? "The decoder stopped responding" : reason;
 }
 
 void DecoderProcess::stop()
 {
-    if (process > 0)
-        ::kill (process, SIGKILL);
+    // The server kills a child whose end it sees closed, then says it ended.
+    if (end >= 0)
+        ::shutdown (end, SHUT_WR);
 
     closeOutput();
-    reap();
+    awaitEnd();
 }
 
 void DecoderProcess::closeOutput()
@@ -152,16 +100,16 @@ void DecoderProcess::closeOutput()
         ::close (std::exchange (output, -1));
 }
 
-juce::String DecoderProcess::reap()
+juce::String DecoderProcess::awaitEnd()
 {
-    if (process <= 0)
+    if (end < 0)
         return {};
 
     int status = 0;
-    pid_t reaped;
+    ssize_t got;
 
-    while ((reaped = ::waitpid (process, &status, 0)) < 0 && errno == EINTR) {}
+    while ((got = ::recv (end, &status, sizeof (status), 0)) < 0 && errno == EINTR) {}
 
-    process = -1;
-    return reaped < 0 ? "The decoder's end could not be seen" : describeExit (status);
+    ::close (std::exchange (end, -1));
+    return got == (ssize_t) sizeof (status) ? describeExit (status) : "The decoder stopped unexpectedly";
 }

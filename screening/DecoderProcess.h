@@ -1,13 +1,11 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "screening/DecoderService.h"
 
-#include <sys/types.h>
-
-/** One run of the decoding helper (qen-decoder) on an open source file, its
-    standard output read as a stream. The helper gets the source as its
-    standard input, /dev/null for its diagnostics and nothing else of ours; it
-    is killed and reaped when the run is deleted, whatever it is doing.
+/** One decode by the decoding helper (qen-decoder) of an open source file, its
+    output read as a stream. The child that decodes gets the source, the pipe
+    and nothing else of ours; it is killed and its end awaited when the run is
+    deleted, whatever it is doing.
 
     A read waits at most stallMilliseconds for data: a helper that sends
     nothing for that long is taken as hung, killed, and its output ends.
@@ -15,13 +13,11 @@
 class DecoderProcess : public juce::InputStream
 {
 public:
-    /** Starts the helper with its arguments ("decode", and a length counted
-        before) on sourceDescriptor, which stays the caller's. Check hasStarted().
+    /** Asks the service to decode sourceDescriptor, which stays the caller's;
+        countedFrames, when not negative, is a length found before.
     */
-    DecoderProcess (const juce::File& helper, const juce::StringArray& arguments, int sourceDescriptor);
+    DecoderProcess (DecoderService& service, int sourceDescriptor, juce::int64 countedFrames);
     ~DecoderProcess() override;
-
-    bool hasStarted() const { return process > 0; }
 
     /** Waits for the helper to end once its output has been read, and says why it
         failed, in words for the file list; empty when it exited with status 0.
@@ -40,16 +36,13 @@ public:
     */
     static constexpr int stallMilliseconds = 60000;
 
-    /** The pipe's size asked for: a few of the engine's blocks. */
-    static constexpr int pipeBytes = 1 << 20;
-
 private:
     void stop();
     void closeOutput();
-    juce::String reap();
+    juce::String awaitEnd();
 
-    pid_t process = -1;
     int output = -1;
+    int end = -1;
     juce::int64 position = 0;
     bool stalled = false;
     juce::String startFailure;

@@ -23,10 +23,10 @@ namespace
     }
 }
 
-std::unique_ptr<DecoderReader> DecoderReader::open (const juce::File& helper, int sourceDescriptor, juce::int64 countedFrames,
-                                                    juce::String& refusal)
+std::unique_ptr<DecoderReader> DecoderReader::open (std::shared_ptr<DecoderService> service, int sourceDescriptor,
+                                                    juce::int64 countedFrames, juce::String& refusal)
 {
-    auto run = std::make_unique<Run> (helper, sourceDescriptor, countedFrames);
+    auto run = std::make_unique<Run> (*service, sourceDescriptor, countedFrames);
 
     if (! run->stream.readHeader())
     {
@@ -39,12 +39,12 @@ std::unique_ptr<DecoderReader> DecoderReader::open (const juce::File& helper, in
         return {};
     }
 
-    return std::unique_ptr<DecoderReader> (new DecoderReader (helper, sourceDescriptor, std::move (run)));
+    return std::unique_ptr<DecoderReader> (new DecoderReader (std::move (service), sourceDescriptor, std::move (run)));
 }
 
-DecoderReader::DecoderReader (const juce::File& helperProgram, int sourceDescriptor, std::unique_ptr<Run> firstRun)
+DecoderReader::DecoderReader (std::shared_ptr<DecoderService> decoderService, int sourceDescriptor, std::unique_ptr<Run> firstRun)
     : juce::AudioFormatReader (nullptr, "Decoded file"),
-      helper (helperProgram),
+      service (std::move (decoderService)),
       source (sourceDescriptor),
       run (std::move (firstRun))
 {
@@ -83,7 +83,7 @@ bool DecoderReader::moveTo (juce::int64 frame)
     {
         // A fresh run must decode the same sound: the same header.
         const auto previous = run->stream.header;
-        run = std::make_unique<Run> (helper, source, previous.frames);
+        run = std::make_unique<Run> (*service, source, previous.frames);
         position = 0;
 
         const auto& header = run->stream.header;

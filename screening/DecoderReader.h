@@ -19,13 +19,13 @@ class DecoderReader : public juce::AudioFormatReader,
                       public ReportsReadFailure
 {
 public:
-    /** Starts the helper on the open source, which the reader then owns and
+    /** Has the service decode the open source, which the reader then owns and
         closes; nullptr when the helper gives no valid header, with refusal
         saying why. countedFrames, when not negative, is the length an earlier
         reader found in the same file: the helper need not count it again.
     */
-    static std::unique_ptr<DecoderReader> open (const juce::File& helper, int sourceDescriptor, juce::int64 countedFrames,
-                                                juce::String& refusal);
+    static std::unique_ptr<DecoderReader> open (std::shared_ptr<DecoderService> service, int sourceDescriptor,
+                                                juce::int64 countedFrames, juce::String& refusal);
 
     ~DecoderReader() override;
 
@@ -43,20 +43,19 @@ private:
     /** One helper run and its output. */
     struct Run
     {
-        Run (const juce::File& helper, int sourceDescriptor, juce::int64 countedFrames)
-            : process (helper, countedFrames >= 0 ? juce::StringArray { "decode", juce::String (countedFrames) } : juce::StringArray { "decode" },
-                       sourceDescriptor) {}
+        Run (DecoderService& service, int sourceDescriptor, juce::int64 countedFrames)
+            : process (service, sourceDescriptor, countedFrames) {}
 
         DecoderProcess process;
         DecodedStream stream { process };
     };
 
-    DecoderReader (const juce::File& helper, int sourceDescriptor, std::unique_ptr<Run> firstRun);
+    DecoderReader (std::shared_ptr<DecoderService> service, int sourceDescriptor, std::unique_ptr<Run> firstRun);
 
     bool moveTo (juce::int64 frame);
     bool fail (const juce::String& fallbackReason);
 
-    const juce::File helper;
+    const std::shared_ptr<DecoderService> service;
     const int source;
     std::unique_ptr<Run> run;
     juce::int64 position = 0;

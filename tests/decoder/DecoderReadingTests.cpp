@@ -351,32 +351,51 @@ TEST (DecoderReading, WithoutTheHelperItsTypesAreNotOffered)
 
 namespace
 {
-    /** The decoding helpers this process has started. */
-    juce::StringArray findHelpers()
+    juce::StringArray findChildren (const juce::String& parents)
     {
-        const auto listed = qentest::runCommand ("pgrep -x -P " + juce::String (getpid()) + " qen-decoder");
+        const auto listed = qentest::runCommand ("pgrep -x -P " + parents + " qen-decoder");
         return juce::StringArray::fromLines (listed.output.trim());
     }
+
+    /** The decoding helper's server, which this process started. */
+    juce::StringArray findServers() { return findChildren (juce::String (getpid())); }
+
+    /** The decodes the server runs for this process, each a child of its own. */
+    juce::StringArray findDecodes()
+    {
+        const auto servers = findServers();
+        return servers.isEmpty() ? juce::StringArray() : findChildren (servers.joinIntoString (","));
+    }
+
+    struct KilledHelper
+    {
+        const char* name;
+        std::function<juce::StringArray()> find;
+        const char* failure;
+    };
+
+    const KilledHelper killedHelpers[] = {
+        { "decode", findDecodes, "The decoder was killed (signal 9)" },
+        { "server", findServers, "The decoder stopped unexpectedly" },
+    };
 }
 
-TEST (DecoderReading, AHelperKilledMidFileFailsTheReadWithTheReason)
+class KilledHelperTest : public ::testing::TestWithParam<KilledHelper> {};
+
+// A killed decode, or a killed server with every decode it ran, fails the file
+// being read and nothing else: the next file is read by a server started anew.
+TEST_P (KilledHelperTest, FailsTheReadWithTheReasonAndTheNextFileReads)
 {
     qentest::TemporaryFolder folder;
-    const auto source = folder.getChildFile ("long.wav");
     const auto file = folder.getChildFile ("long.m4a");
-    qentest::makeSource (source, 60 * rate, rate, 2, 16);
-    encode (source, file, "-c:a alac");
-
-    juce::String refusal;
-    const auto* format = dynamic_cast<const DecoderFormat*> (getRegistry().getReadingFormat (InputType::decoded));
-    const auto reader = format->openFile (file, refusal);
-    ASSERT_NE (reader, nullptr) << refusal;
+    const auto reader = makeAndOpen (folder.getChildFile ("long.wav"), 60 * rate, 2, file, "-c:a alac");
+    ASSERT_NE (reader, nullptr);
 
     juce::AudioBuffer<float> buffer (2, 4096);
     auto* const* channels = reinterpret_cast<int* const*> (buffer.getArrayOfWritePointers());
     ASSERT_TRUE (reader->read (channels, 2, 0, 4096, true));
 
-    const auto helpers = findHelpers();
+    const auto helpers = GetParam().find();
     ASSERT_EQ (helpers.size(), 1);
     ::kill (helpers[0].getIntValue(), SIGKILL);
 
@@ -386,8 +405,42 @@ TEST (DecoderReading, AHelperKilledMidFileFailsTheReadWithTheReason)
         failed = ! reader->readSamples (channels, 2, 0, position, 4096);
 
     EXPECT_TRUE (failed);
-    EXPECT_EQ (dynamic_cast<const ReportsReadFailure&> (*reader).getReadFailure(), "The decoder was killed (signal 9)");
-    EXPECT_TRUE (findHelpers().isEmpty());
+    EXPECT_EQ (dynamic_cast<const ReportsReadFailure&> (*reader).getReadFailure(), GetParam().failure);
+    EXPECT_TRUE (findDecodes().isEmpty());
+
+    const auto next = getRegistry().openReader (file, InputType::decoded);
+    ASSERT_NE (next, nullptr);
+    EXPECT_EQ (readAll (*next).size(), (size_t) next->lengthInSamples * 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (DecoderReading, KilledHelperTest, ::testing::ValuesIn (killedHelpers),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// Files read one after another, and at once, share one server: FFmpeg's
+// libraries are loaded once, not for every file.
+TEST (DecoderReading, OneServerDecodesEveryFile)
+{
+    qentest::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("track.m4a");
+    ASSERT_NE (makeAndOpen (folder.getChildFile ("source.wav"), sourceFrames, 2, file, "-c:a alac"), nullptr);
+
+    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+
+    for (int i = 0; i < 3; ++i)
+        readers.push_back (getRegistry().openReader (file, InputType::decoded));
+
+    EXPECT_EQ (findServers().size(), 1);
+    EXPECT_EQ (findDecodes().size(), 3);
+
+    for (auto& reader : readers)
+    {
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (readAll (*reader).size(), (size_t) sourceFrames * 2);
+    }
+
+    readers.clear();
+    EXPECT_EQ (findServers().size(), 1);
+    EXPECT_TRUE (findDecodes().isEmpty());
 }
 
 TEST (DecoderReading, ReadingBackStartsTheHelperAgainAndGivesTheSameSound)
@@ -426,7 +479,7 @@ TEST (DecoderReading, TheHostileCorpusLeavesTheProgramAlive)
         }
     }
 
-    EXPECT_TRUE (findHelpers().isEmpty());
+    EXPECT_TRUE (findDecodes().isEmpty());
 }
 
 TEST (DecoderReading, KnownSurroundIsMixedDownWithTheStandardCoefficients)
