@@ -18,6 +18,7 @@
 
 #include "AudioDecoder.h"
 #include "ForkServer.h"
+#include "PacketWalk.h"
 
 #include <csignal>
 #include <cstdio>
@@ -80,13 +81,23 @@ namespace
         return status;
     }
 
-    /** The frames a second pass over the source decodes to. Packet durations
-        are no substitute: Matroska's and ASF's are missing or rounded, CAF's
-        count the padding, and raw streams have none before they are parsed.
+    /** The frames a second pass over the source gives: counted from its packets
+        where they say their lengths exactly, else decoded. Packet durations are
+        no substitute: Matroska's and ASF's are missing or rounded, CAF's count
+        the padding, and raw streams have none before they are parsed.
     */
-    int64_t countFrames (int descriptor, std::string& problem)
+    int64_t countFrames (int descriptor, int rate, std::string& problem)
     {
         DemuxedSource walk (descriptor);
+
+        if (const auto opened = walk.open(); opened != 0)
+        {
+            problem = walk.problem;
+            return -1;
+        }
+
+        if (const auto walked = PacketWalk::countFrames (walk, rate); walked >= 0)
+            return walked;
 
         if (const auto opened = walk.open(); opened != 0)
         {
@@ -111,7 +122,7 @@ namespace
     int64_t findLength (const DemuxedSource& source, int descriptor, int rate, int64_t countedBefore, std::string& problem)
     {
         const auto recorded = source.getRecordedFrames (rate);
-        return recorded >= 0 ? recorded : countedBefore >= 0 ? countedBefore : countFrames (descriptor, problem);
+        return recorded >= 0 ? recorded : countedBefore >= 0 ? countedBefore : countFrames (descriptor, rate, problem);
     }
 
     int decode (int64_t countedBefore)

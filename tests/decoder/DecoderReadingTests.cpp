@@ -25,7 +25,7 @@ namespace
         const char* name;
         const char* encoding;
         bool isLossless;
-        bool recordsLength;     // its length is the source's, lined up with it
+        bool recordsLength;     // its length is the source's, lined up with it; else counted, ffmpeg's decode's
         int expectedRate;
         unsigned int expectedBits;
         const char* coding;
@@ -37,6 +37,7 @@ namespace
         { "note.opus",  "-c:a libopus",           false, true,  48000, 32, "Opus" },
         { "voice.ogg",  "-c:a libopus",           false, true,  48000, 32, "Opus" },
         { "clip.webm",  "-c:a libvorbis",         false, false, 44100, 32, "Vorbis" },
+        { "talk.webm",  "-c:a libopus",           false, true,  48000, 32, "Opus" },
         { "old.WMA",    "-c:a wmav2",             false, false, 44100, 32, "WMA 2" },
         { "arch.wv",    "-c:a wavpack",           true,  true,  44100, 16, "WavPack" },
         { "arch.mka",   "-c:a flac",              true,  true,  44100, 16, "FLAC" },
@@ -155,10 +156,17 @@ TEST_P (DecoderReadingTest, GivesTheSoundTheFileHolds)
         return;
     }
 
-    // ffmpeg's own decode, over the length the file records.
+    // ffmpeg's own decode, over the length the file records, or all of it where
+    // the length was counted.
     samples = toIntegers (samples);
     const auto reference = qentest::decodeWithFfmpeg (file);
     ASSERT_GE (reference.size(), samples.size());
+
+    if (! c.recordsLength)
+    {
+        EXPECT_EQ (samples.size(), reference.size());
+    }
+
     EXPECT_LE (largestDifference (samples, reference), oneStep);
 }
 
