@@ -208,25 +208,51 @@ int AudioDecoder::decodeTo (PcmOutput& output, int64_t frames)
 bool AudioDecoder::writeFrame (PcmOutput& output, int64_t framesWanted)
 {
     constexpr size_t sampleBytes = 4;
-    converted.resize ((size_t) frame->nb_samples * (size_t) convertedChannels * sampleBytes);
-    auto* destination = converted.data();
+    const auto frameBytes = (size_t) convertedChannels * sampleBytes;
+    const auto keepsEveryChannel = convertedChannels == outputChannels;
+    auto** input = const_cast<const uint8_t**> (frame->extended_data);
+    auto inputFrames = frame->nb_samples;
 
-    const auto done = swr_convert (converter, &destination, frame->nb_samples,
-                                   const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples);
-
-    if (done < 0)
+    // Converted straight into the output's buffer, a piece at a time: the
+    // converter holds what does not fit until the next call.
+    for (auto left = std::min (framesWanted, (int64_t) frame->nb_samples); left > 0;)
     {
-        problem = "the sound cannot be converted";
-        return false;
+        const auto wanted = (int) std::min (left, (int64_t) (PcmOutput::maxRoomBytes / frameBytes));
+
+        if (! keepsEveryChannel)
+            converted.resize ((size_t) wanted * frameBytes);
+
+        auto* destination = keepsEveryChannel ? output.makeRoom ((size_t) wanted * frameBytes) : converted.data();
+
+        if (destination == nullptr)
+            return false;
+
+        const auto done = swr_convert (converter, &destination, wanted, input, inputFrames);
+        input = nullptr;
+        inputFrames = 0;
+
+        if (done <= 0)
+        {
+            problem = "the sound cannot be converted";
+            return false;
+        }
+
+        if (keepsEveryChannel)
+            output.commit ((size_t) done * frameBytes);
+        else if (! writeFirstTwoChannels (output, done))
+            return false;
+
+        left -= done;
     }
 
-    const auto count = (size_t) std::min ((int64_t) done, framesWanted);
+    return true;
+}
 
-    if (convertedChannels == outputChannels)
-        return output.write (converted.data(), count * (size_t) outputChannels * sampleBytes);
+bool AudioDecoder::writeFirstTwoChannels (PcmOutput& output, int frames)
+{
+    constexpr size_t sampleBytes = 4;
 
-    // The first two of channels in no known layout.
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < (size_t) frames; ++i)
         if (! output.write (converted.data() + i * (size_t) convertedChannels * sampleBytes, 2 * sampleBytes))
             return false;
 

@@ -55,6 +55,9 @@ private:
     int setUpConversion();
     bool writeFrame (PcmOutput& output, int64_t framesWanted);
 
+    /** The first two of channels in no known layout, from converted. */
+    bool writeFirstTwoChannels (PcmOutput& output, int frames);
+
     DemuxedSource& source;
     const AVCodec* codec = nullptr;
     AVCodecContext* context = nullptr;

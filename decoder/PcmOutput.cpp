@@ -1,5 +1,6 @@
 #include "PcmOutput.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -7,19 +8,21 @@
 namespace
 {
     template <typename Number>
-    void putLittleEndian (std::vector<unsigned char>& out, Number value)
+    std::array<unsigned char, sizeof (Number)> toLittleEndian (Number value)
     {
         const auto bits = (uint64_t) value;
+        std::array<unsigned char, sizeof (Number)> bytes;
 
         for (size_t i = 0; i < sizeof (Number); ++i)
-            out.push_back ((unsigned char) (bits >> (8 * i)));
+            bytes[i] = (unsigned char) (bits >> (8 * i));
+
+        return bytes;
     }
 }
 
 PcmOutput::PcmOutput (int descriptorToWrite)
     : descriptor (descriptorToWrite)
 {
-    buffer.reserve (bufferBytes);
 }
 
 PcmOutput::~PcmOutput()
@@ -30,44 +33,55 @@ PcmOutput::~PcmOutput()
 void PcmOutput::writeHeader (const StreamHeader& header, const std::string& codec, const std::string& container)
 {
     append (StreamHeader::magic, StreamHeader::magicBytes);
-    putLittleEndian (buffer, header.sampleRate);
-    putLittleEndian (buffer, header.channels);
-    putLittleEndian (buffer, header.sampleFormat);
-    putLittleEndian (buffer, header.depth);
-    putLittleEndian (buffer, header.frames);
+
+    for (const auto field : { header.sampleRate, header.channels, header.sampleFormat, header.depth })
+        append (toLittleEndian (field).data(), sizeof (field));
+
+    append (toLittleEndian (header.frames).data(), sizeof (header.frames));
     appendName (codec);
     appendName (container);
 }
 
 void PcmOutput::appendName (const std::string& name)
 {
-    const auto length = std::min (name.size(), (size_t) StreamHeader::maxNameBytes);
-    buffer.push_back ((unsigned char) length);
+    const auto length = (unsigned char) std::min (name.size(), (size_t) StreamHeader::maxNameBytes);
+    append (&length, 1);
     append (name.data(), length);
 }
 
 void PcmOutput::append (const void* bytes, size_t numBytes)
 {
-    const auto* first = static_cast<const unsigned char*> (bytes);
-    buffer.insert (buffer.end(), first, first + numBytes);
+    std::memcpy (buffer.get() + used, bytes, numBytes);
+    used += numBytes;
 }
 
 bool PcmOutput::write (const void* bytes, size_t numBytes)
 {
-    if (buffer.size() + numBytes > bufferBytes && ! flush())
+    auto* room = makeRoom (numBytes);
+
+    if (room == nullptr)
         return false;
 
-    append (bytes, numBytes);
-    return ok;
+    std::memcpy (room, bytes, numBytes);
+    commit (numBytes);
+    return true;
+}
+
+unsigned char* PcmOutput::makeRoom (size_t numBytes)
+{
+    if (used + numBytes > bufferBytes)
+        flush();
+
+    return ok && numBytes <= bufferBytes - used ? buffer.get() + used : nullptr;
 }
 
 bool PcmOutput::flush()
 {
     size_t done = 0;
 
-    while (ok && done < buffer.size())
+    while (ok && done < used)
     {
-        const auto written = ::write (descriptor, buffer.data() + done, buffer.size() - done);
+        const auto written = ::write (descriptor, buffer.get() + done, used - done);
 
         if (written > 0)
             done += (size_t) written;
@@ -75,6 +89,6 @@ bool PcmOutput::flush()
             ok = false;
     }
 
-    buffer.clear();
+    used = 0;
     return ok;
 }

@@ -504,3 +504,14 @@ TEST (DecoderReading, KnownSurroundIsMixedDownWithTheStandardCoefficients)
     ASSERT_EQ (mixed.exitCode, 0);
     EXPECT_EQ (readAll (*reader), qentest::decodeStereo (folder.getChildFile ("mixed.wav")));
 }
+
+TEST (DecoderReading, ChannelsInNoKnownLayoutKeepTheFirstTwo)
+{
+    // Matroska keeps no layout for PCM: four channels in no known order.
+    qentest::TemporaryFolder folder;
+    const auto source = folder.getChildFile ("four.wav");
+    const auto reader = makeAndOpen (source, rate, 4, folder.getChildFile ("four.mkv"), "-c:a pcm_s16le");
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (readAll (*reader), qentest::decodeStereo (source));
+}
