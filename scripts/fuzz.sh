@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Fuzzes the input screening with libFuzzer (clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer), seeded with the generated test corpus.
+# UndefinedBehaviorSanitizer), seeded with the generated test corpus, and, at
+# the same time on the other core, the decoding helper with mutations of the
+# corpus's files for it (scripts/fuzz_decoder.py: FFmpeg is not instrumented).
 #   scripts/fuzz.sh [seconds]     (default 1800)
-# New inputs go to build/fuzz/found; a crash, hang or leak is saved in build/fuzz/.
+# New inputs go to build/fuzz/found; a crash, hang or leak is saved in build/fuzz/,
+# the helper's in build/fuzz/decoder-found.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +16,7 @@ scripts/setup.sh
 mkdir -p build
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_BUILD_FUZZ=ON \
     -DQEN_BUILD_APP=OFF -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF > build/fuzz.configure.log
-cmake --build build/fuzz --target screening_fuzzer
+cmake --build build/fuzz --target screening_fuzzer qen-decoder
 
 # The corpus as seeds: its files only (no FIFO, which would block, no references
 # or manifest), and the files kept in tests/data.
@@ -28,5 +31,9 @@ mkdir -p build/fuzz/found
 export ASAN_OPTIONS="detect_leaks=1 allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$root/tests/ubsan.supp"
 cd build/fuzz
+python3 "$root/scripts/fuzz_decoder.py" ./qen-decoder corpus/decoded decoder-found "$seconds" &
+decoder_fuzz=$!
+trap 'kill "$decoder_fuzz" 2>/dev/null || true' EXIT
 ./tests/fuzz/screening_fuzzer -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=1024 \
                    -print_final_stats=1 found seeds
+wait "$decoder_fuzz"
