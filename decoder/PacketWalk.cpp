@@ -67,7 +67,8 @@ namespace
         }
 
         /** Each raw block of an ADTS frame decodes to 1024 frames at the header's
-            rate; HE-AAC doubles both, which the decoded rate shows.
+            rate. HE-AAC decodes to twice that rate, and is counted by decoding:
+            no encoder here makes it to check the count against.
         */
         int64_t measureAdts (const AVPacket& packet) const
         {
@@ -79,10 +80,10 @@ namespace
             const auto rateIndex = (packet.data[2] >> 2) & 0xf;
             const auto blocks = (packet.data[6] & 3) + 1;
 
-            if (rateIndex >= (int) std::size (rates) || (rate != rates[rateIndex] && rate != 2 * rates[rateIndex]))
+            if (rateIndex >= (int) std::size (rates) || rate != rates[rateIndex])
                 return -1;
 
-            return (int64_t) blocks * 1024 * (rate / rates[rateIndex]);
+            return (int64_t) blocks * 1024;
         }
 
         const AVCodecParameters& parameters;

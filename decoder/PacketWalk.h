@@ -4,7 +4,8 @@
 
 /** Counts the frames a source decodes to from its packets alone, without
     decoding them, for the codecs whose packets say exactly how many frames
-    each gives: FLAC, Vorbis, Opus and AC-3 in any container, and AAC in ADTS.
+    each gives: FLAC, Vorbis, Opus and AC-3 in any container, and plain AAC
+    (not HE-AAC) in ADTS.
     Matroska's and ADTS's recorded durations are rounded or estimated, and
     decoding a file only to count it costs as much as converting it.
 */
