@@ -16,12 +16,13 @@ namespace
     public:
         PacketLengths (const AVCodecParameters& codec, int decodedRate)
             : parameters (codec),
+              id (codec.codec_id),
               rate (decodedRate)
         {
             if (usesParser())
             {
                 context = avcodec_alloc_context3 (nullptr);
-                parser = av_parser_init (parameters.codec_id);
+                parser = av_parser_init (id);
 
                 if (context == nullptr || parser == nullptr || avcodec_parameters_to_context (context, &parameters) < 0)
                     failed = true;
@@ -38,23 +39,26 @@ namespace
 
         bool isExact() const
         {
-            const auto id = parameters.codec_id;
             return ! failed && (usesParser() || id == AV_CODEC_ID_AC3 || id == AV_CODEC_ID_AAC)
                    && (id != AV_CODEC_ID_OPUS || rate == opusRate);
         }
 
         int64_t measure (const AVPacket& packet)
         {
-            const auto frames = parameters.codec_id == AV_CODEC_ID_AC3 ? av_get_audio_frame_duration2 (const_cast<AVCodecParameters*> (&parameters), packet.size)
-                              : parameters.codec_id == AV_CODEC_ID_AAC ? measureAdts (packet)
-                                                                       : measureParsed (packet);
+            // A demuxer that parses its stream may find another codec in it
+            // (E-AC-3 frames in an AC-3 stream): then the walk cannot count it.
+            if (parameters.codec_id != id)
+                return -1;
+
+            const auto frames = id == AV_CODEC_ID_AC3 ? av_get_audio_frame_duration2 (const_cast<AVCodecParameters*> (&parameters), packet.size)
+                              : id == AV_CODEC_ID_AAC ? measureAdts (packet)
+                                                      : measureParsed (packet);
             return frames > 0 ? frames : -1;
         }
 
     private:
         bool usesParser() const
         {
-            const auto id = parameters.codec_id;
             return id == AV_CODEC_ID_FLAC || id == AV_CODEC_ID_VORBIS || id == AV_CODEC_ID_OPUS;
         }
 
@@ -87,6 +91,7 @@ namespace
         }
 
         const AVCodecParameters& parameters;
+        const AVCodecID id;
         const int rate;
         AVCodecContext* context = nullptr;
         AVCodecParserContext* parser = nullptr;

@@ -461,6 +461,18 @@ TEST (DecoderReading, ReadingBackStartsTheHelperAgainAndGivesTheSameSound)
     EXPECT_EQ (readAll (*reader), first);
 }
 
+// A garbled AC-3 stream in which the demuxer's parser meets E-AC-3 frames: the
+// stream's codec changes while its frames are counted from the packets, which
+// once crashed the helper. It decodes, the changed frames concealed.
+TEST (DecoderReading, AStreamWhoseCodecChangesIsCountedByDecoding)
+{
+    const auto file = juce::File (QEN_TEST_DATA).getChildFile ("ac3-then-eac3.ac3");
+    juce::String refusal;
+    const auto reader = getRegistry().openReader (file, getRegistry().getTypeOf (file), &refusal);
+    ASSERT_NE (reader, nullptr) << refusal;
+    EXPECT_EQ (readAll (*reader).size(), (size_t) reader->lengthInSamples * 2);
+}
+
 TEST (DecoderReading, TheHostileCorpusLeavesTheProgramAlive)
 {
     const auto files = juce::File (QEN_CORPUS_FOLDER).getChildFile ("decoded").findChildFiles (juce::File::findFiles, false);
