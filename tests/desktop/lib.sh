@@ -294,14 +294,21 @@ press()
 click_convert()
 {
     click_window_until 355 125 1 'folder_chooser >/dev/null' "folder chooser"
-    sleep 0.5
+    wait_for_chooser_focus
 }
 
 # Presses ctrl+Return, which stands for "Convert", and waits for the folder chooser.
 press_convert()
 {
     repeat_until "press ctrl+Return" 'folder_chooser >/dev/null' "folder chooser"
-    sleep 0.5
+    wait_for_chooser_focus
+}
+
+# Waits until the window manager has given the open folder chooser the keyboard.
+wait_for_chooser_focus()
+{
+    wait_for "the folder chooser to take the keyboard" \
+             '[ "$(xdotool getactivewindow 2>/dev/null)" = "$(folder_chooser)" ]' 10
 }
 
 # choose_folder PATH: pastes the folder into the open chooser's location and
@@ -643,15 +650,20 @@ wait_for_batch()
     wait_for "the batch to end" 'capture "$BATCH_SHOT" >/dev/null && is_white 390 107' "${2:-120}"
 }
 
-# tooltip_of ROW NAME: rests the pointer on the row's file name until its
-# tooltip shows, captures the screen as NAME, and prints the tooltip's text.
-tooltip_of()
+# hover_row ROW: rests the pointer on the row's file name until its tooltip shows.
+hover_row()
 {
-    local shot="$SHOTS/$2.png" box X Y
     xdotool mousemove --window "$(app_window)" 20 $(( $(row_top "$1") + 11 )) sleep 0.1
-    xdotool mousemove_relative 60 0 sleep 1.5
+    xdotool mousemove_relative 60 0
+    wait_for "the tooltip of row $1" 'find_window tooltip >/dev/null' 10
+}
+
+# read_tooltip NAME: captures the screen as NAME and prints the text of the
+# tooltip below the pointer.
+read_tooltip()
+{
+    local shot="$SHOTS/$1.png" box X Y
     import -window root "$shot"
-    echo "screenshot: $shot" >&2
     # The tooltip opens below the pointer, to the right of where the pointer was
     # when it showed, which a loaded machine may catch on the way: the light grey
     # box below the pointer, from the window's left edge on.
@@ -664,11 +676,16 @@ tooltip_of()
 }
 
 # expect_tooltip ROW PATTERN NAME: the row's tooltip, captured as NAME, reads as
-# the extended regular expression.
+# the extended regular expression (read again while the tooltip window may
+# still be painting), and closes when the pointer leaves.
 expect_tooltip()
 {
-    local text
-    text=$(tooltip_of "$1" "$3")
-    grep -Eiq -- "$2" <<<"$text" || fail "the tooltip of row $1 reads \"$text\", not /$2/"
-    xdotool mousemove 5 5 sleep 0.5
+    local pattern=$2 shot=$3
+    hover_row "$1"
+    wait_for "the tooltip of row $1 to read /$2/" \
+             'read_tooltip "$shot" >"$WORK/tooltip.txt"; grep -Eiq -- "$pattern" "$WORK/tooltip.txt" ||
+              { echo "the tooltip reads: $(cat "$WORK/tooltip.txt")" >&2; false; }' 10
+    echo "screenshot: $SHOTS/$3.png" >&2
+    xdotool mousemove 5 5
+    wait_for "the tooltip to close" '! find_window tooltip >/dev/null' 10
 }
