@@ -40,6 +40,19 @@ bool DecodedStream::readName (juce::String& name)
     return true;
 }
 
+namespace
+{
+    /** One channel of frames of little-endian words, stride words apart. A
+        constant stride is what lets the compiler make vector code of it.
+    */
+    template <int stride>
+    void takeChannel (const juce::uint32* from, int* to, int numFrames)
+    {
+        for (int i = 0; i < numFrames; ++i)
+            to[i] = (int) juce::ByteOrder::swapIfBigEndian (from[stride * i]);
+    }
+}
+
 int DecodedStream::readWholeFrames (int numFrames)
 {
     const auto frameBytes = (int) header.channels * 4;
@@ -47,7 +60,7 @@ int DecodedStream::readWholeFrames (int numFrames)
 
     if (wanted > interleavedCapacity)
     {
-        interleaved.realloc ((size_t) wanted);
+        interleaved.realloc ((size_t) wanted / sizeof (juce::uint32));
         interleavedCapacity = wanted;
     }
 
@@ -55,7 +68,9 @@ int DecodedStream::readWholeFrames (int numFrames)
     // end, where a frame read in part is dropped.
     auto filled = 0;
 
-    for (int got; filled < wanted && (got = source.read (interleaved + filled, wanted - filled)) > 0;)
+    auto* bytes = reinterpret_cast<char*> (interleaved.get());
+
+    for (int got; filled < wanted && (got = source.read (bytes + filled, wanted - filled)) > 0;)
         filled += got;
 
     return filled / frameBytes;
@@ -71,11 +86,13 @@ int DecodedStream::readFrames (int* const* destSamples, int numDestChannels, int
         if (destSamples[channel] == nullptr)
             continue;
 
-        const auto* from = reinterpret_cast<const char*> (interleaved.get()) + 4 * juce::jmin (channel, channels - 1);
+        const auto* from = interleaved.get() + juce::jmin (channel, channels - 1);
         auto* to = destSamples[channel] + startOffset;
 
-        for (int i = 0; i < frames; ++i)
-            to[i] = (int) juce::ByteOrder::littleEndianInt (from + 4 * channels * i);
+        if (channels == 2)
+            takeChannel<2> (from, to, frames);
+        else
+            takeChannel<1> (from, to, frames);
     }
 
     return frames;

@@ -38,6 +38,6 @@ private:
     int readWholeFrames (int numFrames);
 
     juce::InputStream& source;
-    juce::HeapBlock<char> interleaved;
+    juce::HeapBlock<juce::uint32> interleaved;
     int interleavedCapacity = 0;
 };

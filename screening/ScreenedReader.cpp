@@ -14,6 +14,25 @@ ScreenedReader::ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceR
     metadataValues = source->metadataValues;
 }
 
+namespace
+{
+    /** NaN and infinity become silence, the rest is clamped to -1..1. Written as
+        comparisons and selections, which the compiler makes vector code of: the
+        library function and branches it does not.
+    */
+    void limitToFullScale (float* samples, int numSamples)
+    {
+        constexpr auto largest = std::numeric_limits<float>::max();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto sample = samples[i];
+            const auto clamped = sample < -1.0f ? -1.0f : (sample > 1.0f ? 1.0f : sample);
+            samples[i] = (sample >= -largest && sample <= largest) ? clamped : 0.0f;
+        }
+    }
+}
+
 bool ScreenedReader::readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                                   juce::int64 startSampleInFile, int numSamples)
 {
@@ -44,10 +63,7 @@ bool ScreenedReader::readSamples (int* const* destSamples, int numDestChannels, 
             if (destSamples[channel] == nullptr)
                 continue;
 
-            auto* samples = reinterpret_cast<float*> (destSamples[channel] + startOffsetInDestBuffer);
-
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-1.0f, 1.0f, samples[i]) : 0.0f;
+            limitToFullScale (reinterpret_cast<float*> (destSamples[channel] + startOffsetInDestBuffer), numSamples);
         }
     }
 
