@@ -114,7 +114,8 @@ set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set (recommends lame)
 if (TARGET qen-decoder)
-    string (APPEND recommends ", qenconverter-decoder")
+    # The programs and the helper speak a protocol of their own version.
+    string (APPEND recommends ", qenconverter-decoder (= ${PROJECT_VERSION})")
 endif()
 
 set (formats "WAV, AIFF, FLAC, MP3 and Ogg Vorbis files to 16- or 24-bit

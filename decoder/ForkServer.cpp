@@ -1,4 +1,5 @@
 #include "ForkServer.h"
+#include "SoundRing.h"
 
 #include <cerrno>
 #include <csignal>
@@ -74,7 +75,7 @@ bool ForkServer::takeRequest()
 {
     int64_t countedFrames = -1;
     iovec content { &countedFrames, sizeof (countedFrames) };
-    alignas (cmsghdr) char control[CMSG_SPACE (3 * sizeof (int))];
+    alignas (cmsghdr) char control[CMSG_SPACE (descriptorsPerRequest * sizeof (int))];
     msghdr message {};
     message.msg_iov = &content;
     message.msg_iovlen = 1;
@@ -86,19 +87,19 @@ bool ForkServer::takeRequest()
     if (received <= 0)
         return received < 0 && errno == EINTR;
 
-    int descriptors[3];
+    int descriptors[descriptorsPerRequest];
     const auto* header = CMSG_FIRSTHDR (&message);
     const auto count = header != nullptr && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS
                            ? (header->cmsg_len - CMSG_LEN (0)) / sizeof (int)
                            : 0;
 
     if (count > 0)
-        std::memcpy (descriptors, CMSG_DATA (header), std::min (count, (size_t) 3) * sizeof (int));
+        std::memcpy (descriptors, CMSG_DATA (header), std::min (count, descriptorsPerRequest) * sizeof (int));
 
     // The engine sends whole requests; anything else is dropped with what it carried.
-    if (count != 3 || received != (ssize_t) sizeof (countedFrames) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0)
+    if (count != descriptorsPerRequest || received != (ssize_t) sizeof (countedFrames) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0)
     {
-        closeAll (descriptors, std::min (count, (size_t) 3));
+        closeAll (descriptors, std::min (count, descriptorsPerRequest));
         return true;
     }
 
@@ -106,21 +107,23 @@ bool ForkServer::takeRequest()
     return true;
 }
 
-void ForkServer::startChild (int64_t countedFrames, const int (&descriptors)[3])
+void ForkServer::startChild (int64_t countedFrames, const int (&descriptors)[descriptorsPerRequest])
 {
-    const auto [source, output, reply] = descriptors;
+    const auto [source, output, reply, ring] = descriptors;
     const auto server = ::getpid();
     const auto process = ::fork();
 
     if (process == 0)
     {
-        // The child dies with the server, and keeps only its source and its pipe.
+        // The child dies with the server, and keeps only its source, its socket
+        // and its ring, moved last: the ring's place may hold one of the others.
         ::prctl (PR_SET_PDEATHSIG, SIGKILL);
 
-        if (::getppid() != server || ::dup2 (source, STDIN_FILENO) < 0 || ::dup2 (output, STDOUT_FILENO) < 0)
+        if (::getppid() != server || ::dup2 (source, STDIN_FILENO) < 0 || ::dup2 (output, STDOUT_FILENO) < 0
+            || ::dup2 (ring, SoundRing::childDescriptor) < 0)
             ::_exit (noChildStatus >> 8);
 
-        ::closefrom (STDERR_FILENO + 1);
+        ::closefrom (SoundRing::childDescriptor + 1);
 
         sigset_t none;
         sigemptyset (&none);
@@ -130,6 +133,7 @@ void ForkServer::startChild (int64_t countedFrames, const int (&descriptors)[3])
 
     ::close (source);
     ::close (output);
+    ::close (ring);
 
     if (process < 0)
     {

@@ -8,9 +8,9 @@
     and linked once rather than for every file (tens of milliseconds each).
 
     The engine sends requests on the socket it spawned the server with: a
-    message holding the length counted before (int64_t, -1 for none) and three
-    descriptors, the source, the write end of the pipe for the header and the
-    sound, and a socket of the request's own. The server forks a child per
+    message holding the length counted before (int64_t, -1 for none) and four
+    descriptors: the source, the socket and the ring the header and the sound
+    go through (SoundRing.h), and a socket of the request's own. The server forks a child per
     request, which limits itself and decodes as the plain helper does; the
     server itself never reads a source. When the child ends, the server writes
     its wait status (an int) on the request's socket and closes it; when the
@@ -22,8 +22,9 @@
 class ForkServer
 {
 public:
-    /** decodeOne runs in each child, with the source on standard input and
-        the pipe on standard output, and returns its exit status.
+    /** decodeOne runs in each child, with the source on standard input, the
+        socket of positions on standard output and the ring at
+        SoundRing::childDescriptor, and returns its exit status.
     */
     ForkServer (int socketToServe, std::function<int (int64_t countedFrames)> decodeOne);
 
@@ -32,7 +33,9 @@ public:
 
 private:
     bool takeRequest();
-    void startChild (int64_t countedFrames, const int (&descriptors)[3]);
+    static constexpr size_t descriptorsPerRequest = 4;
+
+    void startChild (int64_t countedFrames, const int (&descriptors)[descriptorsPerRequest]);
     void reapChildren();
     void killAbandonedChildren (const struct pollfd* waits, size_t count);
     void endChildren();

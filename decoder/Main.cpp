@@ -13,12 +13,15 @@
     more to count them where the container records no exact length.
 
     In serve mode, which the engine uses, it decodes each file a request on the
-    socket names in a child process of its own, as decode mode does (ForkServer).
+    socket names in a child process of its own, as decode mode does (ForkServer),
+    but puts the header and the samples in the ring the engine shares with it
+    (SoundRing.h) rather than through a pipe.
 */
 
 #include "AudioDecoder.h"
 #include "ForkServer.h"
 #include "PacketWalk.h"
+#include "SoundRing.h"
 
 #include <csignal>
 #include <cstdio>
@@ -125,7 +128,7 @@ namespace
         return recorded >= 0 ? recorded : countedBefore >= 0 ? countedBefore : countFrames (descriptor, rate, problem);
     }
 
-    int decode (int64_t countedBefore)
+    int decode (int64_t countedBefore, bool served)
     {
         constexpr int input = STDIN_FILENO;
         DemuxedSource source (input);
@@ -145,9 +148,10 @@ namespace
         if (header.frames < 0)
             return fail (StreamHeader::unreadable, problem);
 
-        PcmOutput output (STDOUT_FILENO);
-        output.writeHeader (header, decoder.getCodecName(), source.getContainerName());
-        const auto decoded = decoder.decodeTo (output, header.frames);
+        const auto output = served ? std::make_unique<PcmOutput> (STDOUT_FILENO, SoundRing::childDescriptor)
+                                   : std::make_unique<PcmOutput> (STDOUT_FILENO);
+        output->writeHeader (header, decoder.getCodecName(), source.getContainerName());
+        const auto decoded = decoder.decodeTo (*output, header.frames);
         return decoded == 0 ? 0 : fail (decoded, decoder.problem);
     }
 }
@@ -165,10 +169,10 @@ int main (int argc, char** argv)
     const auto countedBefore = argc == 3 ? std::strtoll (argv[2], &end, 10) : -1;
 
     if (mode == "serve" && argc == 2)
-        return ForkServer (STDIN_FILENO, decode).run();
+        return ForkServer (STDIN_FILENO, [] (int64_t counted) { return decode (counted, true); }).run();
 
     if (mode != "decode" || argc > 3 || (argc == 3 && (end == argv[2] || *end != 0 || countedBefore < 0)))
         return fail (StreamHeader::usage, "usage: qen-decoder decode [FRAMES] < SOURCE, or qen-decoder serve < SOCKET");
 
-    return decode (countedBefore);
+    return decode (countedBefore, false);
 }

@@ -1,8 +1,12 @@
 #include "PcmOutput.h"
+#include "SoundRing.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -21,38 +25,64 @@ namespace
 }
 
 PcmOutput::PcmOutput (int descriptorToWrite)
-    : descriptor (descriptorToWrite)
+    : descriptor (descriptorToWrite),
+      buffer (new unsigned char[bufferBytes])
 {
+    area = buffer.get();
+}
+
+PcmOutput::PcmOutput (int channel, int ringDescriptor)
+    : descriptor (channel),
+      toRing (true)
+{
+    ok = mapRing (ringDescriptor);
 }
 
 PcmOutput::~PcmOutput()
 {
     flush();
+
+    if (toRing && area != nullptr)
+        ::munmap (area, 2 * SoundRing::ringBytes);
+}
+
+bool PcmOutput::mapRing (int ringDescriptor)
+{
+    constexpr auto bytes = SoundRing::ringBytes;
+
+    // The ring twice in a row, in a span reserved whole: a piece that runs past
+    // the ring's end goes on at its start.
+    auto* reserved = ::mmap (nullptr, 2 * bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+    if (reserved == MAP_FAILED)
+        return false;
+
+    area = static_cast<unsigned char*> (reserved);
+
+    for (auto* half : { area, area + bytes })
+        if (::mmap (half, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, ringDescriptor, 0) == MAP_FAILED)
+            return false;
+
+    return true;
 }
 
 void PcmOutput::writeHeader (const StreamHeader& header, const std::string& codec, const std::string& container)
 {
-    append (StreamHeader::magic, StreamHeader::magicBytes);
+    write (StreamHeader::magic, StreamHeader::magicBytes);
 
     for (const auto field : { header.sampleRate, header.channels, header.sampleFormat, header.depth })
-        append (toLittleEndian (field).data(), sizeof (field));
+        write (toLittleEndian (field).data(), sizeof (field));
 
-    append (toLittleEndian (header.frames).data(), sizeof (header.frames));
-    appendName (codec);
-    appendName (container);
+    write (toLittleEndian (header.frames).data(), sizeof (header.frames));
+    writeName (codec);
+    writeName (container);
 }
 
-void PcmOutput::appendName (const std::string& name)
+void PcmOutput::writeName (const std::string& name)
 {
     const auto length = (unsigned char) std::min (name.size(), (size_t) StreamHeader::maxNameBytes);
-    append (&length, 1);
-    append (name.data(), length);
-}
-
-void PcmOutput::append (const void* bytes, size_t numBytes)
-{
-    std::memcpy (buffer.get() + used, bytes, numBytes);
-    used += numBytes;
+    write (&length, 1);
+    write (name.data(), length);
 }
 
 bool PcmOutput::write (const void* bytes, size_t numBytes)
@@ -69,19 +99,89 @@ bool PcmOutput::write (const void* bytes, size_t numBytes)
 
 unsigned char* PcmOutput::makeRoom (size_t numBytes)
 {
-    if (used + numBytes > bufferBytes)
-        flush();
+    if (toRing)
+        return makeRoomInRing (numBytes);
 
-    return ok && numBytes <= bufferBytes - used ? buffer.get() + used : nullptr;
+    if (used + numBytes > bufferBytes)
+        writeBuffer();
+
+    return ok && numBytes <= bufferBytes - used ? area + used : nullptr;
+}
+
+unsigned char* PcmOutput::makeRoomInRing (size_t numBytes)
+{
+    if (numBytes > maxRoomBytes)
+        return nullptr;
+
+    if (used + numBytes > SoundRing::announceBytes)
+        announce();
+
+    // What the engine has not read yet is not written over: it can read only
+    // what it was told of, so that is told before waiting.
+    while (ok && sent + used + numBytes - released > SoundRing::ringBytes)
+    {
+        announce();
+        takeReleases (true);
+    }
+
+    return ok ? area + (sent + used) % SoundRing::ringBytes : nullptr;
 }
 
 bool PcmOutput::flush()
+{
+    if (toRing)
+        announce();
+    else
+        writeBuffer();
+
+    return ok;
+}
+
+void PcmOutput::announce()
+{
+    if (! ok || used == 0)
+        return;
+
+    sent += used;
+    used = 0;
+
+    ssize_t result;
+
+    while ((result = ::send (descriptor, &sent, sizeof (sent), MSG_NOSIGNAL)) < 0 && errno == EINTR) {}
+
+    ok = result == (ssize_t) sizeof (sent);
+
+    // The engine's counts are read as they come, so that they never fill the socket.
+    takeReleases (false);
+}
+
+void PcmOutput::takeReleases (bool wait)
+{
+    for (auto flags = wait ? 0 : MSG_DONTWAIT; ok; flags = MSG_DONTWAIT)
+    {
+        uint64_t read = 0;
+        const auto got = ::recv (descriptor, &read, sizeof (read), flags);
+
+        if (got == (ssize_t) sizeof (read))
+            released = std::max (released, std::min (read, sent));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+        {
+            // Nothing more for now; or the engine closed its end, or sent nonsense.
+            ok = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && flags == MSG_DONTWAIT;
+            return;
+        }
+    }
+}
+
+void PcmOutput::writeBuffer()
 {
     size_t done = 0;
 
     while (ok && done < used)
     {
-        const auto written = ::write (descriptor, buffer.get() + done, used - done);
+        const auto written = ::write (descriptor, area + done, used - done);
 
         if (written > 0)
             done += (size_t) written;
@@ -90,5 +190,4 @@ bool PcmOutput::flush()
     }
 
     used = 0;
-    return ok;
 }

@@ -2,40 +2,65 @@
 
 #include "StreamHeader.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
-/** The helper's standard output: the header, then the samples, through a buffer
-    of its own so that the pipe gets few large writes. A reader that went away
-    (EPIPE) ends every later write quietly.
+/** The helper's output: the header, then the samples. Either written on a
+    descriptor (decode mode's standard output) through a buffer of its own, so
+    that it gets few large writes, or put straight into the engine's ring
+    (SoundRing.h) when served. A reader that went away ends every later write
+    quietly.
 */
 class PcmOutput
 {
 public:
+    /** Writes on descriptorToWrite. */
     explicit PcmOutput (int descriptorToWrite);
+
+    /** Writes into the ring the engine shared, saying how far on channel. */
+    PcmOutput (int channel, int ringDescriptor);
+
     ~PcmOutput();
+
+    PcmOutput (const PcmOutput&) = delete;
+    PcmOutput& operator= (const PcmOutput&) = delete;
 
     void writeHeader (const StreamHeader& header, const std::string& codec, const std::string& container);
     bool write (const void* bytes, size_t numBytes);
 
-    /** Room for numBytes (at most maxRoomBytes) at the buffer's end, for a
+    /** Room for numBytes (at most maxRoomBytes) after what is written, for a
         converter to fill in place and then commit; nullptr once the output failed.
     */
     unsigned char* makeRoom (size_t numBytes);
     void commit (size_t numBytes) { used += numBytes; }
 
+    /** Hands over everything committed; false once the output failed. */
     bool flush();
 
     static constexpr size_t maxRoomBytes = 1 << 16;
 
 private:
-    void append (const void* bytes, size_t numBytes);
-    void appendName (const std::string& name);
+    void writeName (const std::string& name);
+
+    bool mapRing (int ringDescriptor);
+    unsigned char* makeRoomInRing (size_t numBytes);
+    void announce();
+    void takeReleases (bool wait);
+    void writeBuffer();
 
     static constexpr size_t bufferBytes = 1 << 18;
 
-    int descriptor = 1;
-    std::unique_ptr<unsigned char[]> buffer { new unsigned char[bufferBytes] };
-    size_t used = 0;
+    int descriptor = -1;
     bool ok = true;
+
+    // What is written and not yet handed over is `used` bytes at `area`'s
+    // end of it: the buffer's start, or the ring's position `sent`.
+    unsigned char* area = nullptr;
+    std::unique_ptr<unsigned char[]> buffer;
+    size_t used = 0;
+
+    bool toRing = false;
+    uint64_t sent = 0;
+    uint64_t released = 0;
 };

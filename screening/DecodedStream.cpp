@@ -64,8 +64,8 @@ int DecodedStream::readWholeFrames (int numFrames)
         interleavedCapacity = wanted;
     }
 
-    // A pipe gives what it holds: read until the frames are whole or the bytes
-    // end, where a frame read in part is dropped.
+    // Another process's output comes in pieces: read until the frames are
+    // whole or the bytes end, where a frame read in part is dropped.
     auto filled = 0;
 
     auto* bytes = reinterpret_cast<char*> (interleaved.get());

@@ -3,8 +3,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,9 +33,11 @@ namespace
 DecoderProcess::DecoderProcess (DecoderService& service, int sourceDescriptor, juce::int64 countedFrames)
 {
     auto decode = service.start (sourceDescriptor, countedFrames);
-    output = decode.output;
     end = decode.end;
     startFailure = decode.failure;
+
+    if (startFailure.isEmpty())
+        output = std::make_unique<RingInput> (decode.channel, decode.ring);
 }
 
 DecoderProcess::~DecoderProcess()
@@ -47,31 +47,13 @@ DecoderProcess::~DecoderProcess()
 
 int DecoderProcess::read (void* destBuffer, int maxBytesToRead)
 {
-    while (output >= 0 && maxBytesToRead > 0)
-    {
-        pollfd ready { output, POLLIN, 0 };
-        const auto polled = ::poll (&ready, 1, stallMilliseconds);
+    const auto got = output != nullptr ? output->read (destBuffer, maxBytesToRead, stallMilliseconds) : 0;
 
-        if (polled == 0)
-        {
-            stalled = true;
-            stop();
-            break;
-        }
+    if (got == 0 && output != nullptr && output->hasStalled())
+        stop();
 
-        const auto got = polled > 0 ? ::read (output, destBuffer, (size_t) maxBytesToRead) : -1;
-
-        if (got > 0)
-        {
-            position += got;
-            return (int) got;
-        }
-
-        if (got == 0 || errno != EINTR)
-            closeOutput();
-    }
-
-    return 0;
+    position += got;
+    return got;
 }
 
 juce::String DecoderProcess::finish()
@@ -79,7 +61,8 @@ juce::String DecoderProcess::finish()
     if (startFailure.isNotEmpty())
         return startFailure;
 
-    closeOutput();
+    const auto stalled = output != nullptr && output->hasStalled();
+    output = nullptr;
     const auto reason = awaitEnd();
     return stalled ? "The decoder stopped responding" : reason;
 }
@@ -90,14 +73,10 @@ void DecoderProcess::stop()
     if (end >= 0)
         ::shutdown (end, SHUT_WR);
 
-    closeOutput();
-    awaitEnd();
-}
+    if (output != nullptr)
+        output->close();
 
-void DecoderProcess::closeOutput()
-{
-    if (output >= 0)
-        ::close (std::exchange (output, -1));
+    awaitEnd();
 }
 
 juce::String DecoderProcess::awaitEnd()

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "screening/DecoderService.h"
+#include "screening/RingInput.h"
 
 /** One decode by the decoding helper (qen-decoder) of an open source file, its
-    output read as a stream. The child that decodes gets the source, the pipe
-    and nothing else of ours; it is killed and its end awaited when the run is
-    deleted, whatever it is doing.
+    output read as a stream. The child that decodes gets the source, the ring
+    its output goes through and nothing else of ours; it is killed and its end
+    awaited when the run is deleted, whatever it is doing.
 
     A read waits at most stallMilliseconds for data: a helper that sends
     nothing for that long is taken as hung, killed, and its output ends.
@@ -27,7 +28,7 @@ public:
     //==============================================================================
     int read (void* destBuffer, int maxBytesToRead) override;
     juce::int64 getTotalLength() override { return -1; }
-    bool isExhausted() override { return output < 0; }
+    bool isExhausted() override { return output == nullptr || output->hasEnded(); }
     juce::int64 getPosition() override { return position; }
     bool setPosition (juce::int64) override { return false; }
 
@@ -38,13 +39,11 @@ public:
 
 private:
     void stop();
-    void closeOutput();
     juce::String awaitEnd();
 
-    int output = -1;
+    std::unique_ptr<RingInput> output;
     int end = -1;
     juce::int64 position = 0;
-    bool stalled = false;
     juce::String startFailure;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DecoderProcess)

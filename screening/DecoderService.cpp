@@ -1,23 +1,46 @@
 #include "screening/DecoderService.h"
+#include "decoder/SoundRing.h"
 #include "processes/ChildSpawn.h"
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-    /** The pipe's size asked for: a few of the engine's blocks, so that the child
-        decodes ahead while the engine writes. Where the system allows less, the
-        default only means more waits.
-    */
-    constexpr int pipeBytes = 1 << 20;
-
     juce::String describeError (int error)
     {
         return "The decoder cannot be started: " + juce::String (strerror (error));
+    }
+
+    /** The shared memory a decode's output goes through, sealed at its size:
+        the helper can then neither shrink it under the engine's reads, which
+        would end the engine with SIGBUS, nor grow it. -1 with errno set.
+    */
+    int makeRing()
+    {
+        const auto ring = ::memfd_create ("qen-decoder-ring", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+
+        if (ring >= 0 && (::ftruncate (ring, (off_t) SoundRing::ringBytes) != 0
+                          || ::fcntl (ring, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0))
+        {
+            const auto error = errno;
+            ::close (ring);
+            errno = error;
+            return -1;
+        }
+
+        return ring;
+    }
+
+    void closeAll (std::initializer_list<int> descriptors)
+    {
+        for (const auto descriptor : descriptors)
+            if (descriptor >= 0)
+                ::close (descriptor);
     }
 }
 
@@ -33,40 +56,35 @@ DecoderService::~DecoderService()
 
 DecoderService::Decode DecoderService::start (int sourceDescriptor, juce::int64 countedFrames)
 {
-    int pipeEnds[2], endEnds[2];
+    int channelEnds[2] = { -1, -1 }, endEnds[2] = { -1, -1 };
+    const auto ring = makeRing();
 
-    if (::pipe2 (pipeEnds, O_CLOEXEC) != 0)
-        return { -1, -1, describeError (errno) };
-
-    if (::socketpair (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, endEnds) != 0)
+    if (ring < 0 || ::socketpair (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channelEnds) != 0
+        || ::socketpair (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, endEnds) != 0)
     {
         const auto error = errno;
-        ::close (pipeEnds[0]);
-        ::close (pipeEnds[1]);
-        return { -1, -1, describeError (error) };
+        closeAll ({ ring, channelEnds[0], channelEnds[1] });
+        return { -1, -1, -1, describeError (error) };
     }
 
-    ::fcntl (pipeEnds[0], F_SETPIPE_SZ, pipeBytes);
-    const auto asked = ask (sourceDescriptor, countedFrames, pipeEnds[1], endEnds[1]);
+    const auto asked = ask (sourceDescriptor, countedFrames, { channelEnds[1], endEnds[1], ring });
     const auto error = errno;
 
-    // The child holds its ends now; ours would keep its pipe open for ever.
-    ::close (pipeEnds[1]);
-    ::close (endEnds[1]);
+    // The child holds its ends now; ours would keep its socket open for ever.
+    closeAll ({ channelEnds[1], endEnds[1] });
 
     if (! asked)
     {
-        ::close (pipeEnds[0]);
-        ::close (endEnds[0]);
-        return { -1, -1, describeError (error) };
+        closeAll ({ ring, channelEnds[0], endEnds[0] });
+        return { -1, -1, -1, describeError (error) };
     }
 
-    return { pipeEnds[0], endEnds[0], {} };
+    return { channelEnds[0], ring, endEnds[0], {} };
 }
 
-bool DecoderService::ask (int sourceDescriptor, juce::int64 countedFrames, int output, int end)
+bool DecoderService::ask (int sourceDescriptor, juce::int64 countedFrames, const HelperEnds& ends)
 {
-    const int descriptors[] = { sourceDescriptor, output, end };
+    const int descriptors[] = { sourceDescriptor, ends.channel, ends.end, ends.ring };
     const int64_t counted = countedFrames;
 
     iovec content { const_cast<int64_t*> (&counted), sizeof (counted) };

@@ -17,12 +17,13 @@ public:
     explicit DecoderService (const juce::File& helperProgram);
     ~DecoderService();
 
-    /** One decode of a file. */
+    /** One decode of a file, its output going through a ring (decoder/SoundRing.h). */
     struct Decode
     {
-        int output = -1;            // the header and the sound, to read
+        int channel = -1;           // the helper's counts of what it wrote, and ours of what we read
+        int ring = -1;              // the shared memory holding the header and the sound
         int end = -1;               // gives the child's wait status when it ends; closing it kills the child
-        juce::String failure;       // why neither is open, when the decode could not be asked for
+        juce::String failure;       // why none is open, when the decode could not be asked for
     };
 
     /** Asks for the source (which stays the caller's) to be decoded from the
@@ -31,7 +32,13 @@ public:
     Decode start (int sourceDescriptor, juce::int64 countedFrames);
 
 private:
-    bool ask (int sourceDescriptor, juce::int64 countedFrames, int output, int end);
+    /** What the child gets besides the source. */
+    struct HelperEnds
+    {
+        int channel, end, ring;
+    };
+
+    bool ask (int sourceDescriptor, juce::int64 countedFrames, const HelperEnds& ends);
     bool startServer();
     void stopServer();
 

@@ -23,7 +23,7 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 packages=(qenconvert qenconverter)
 grep -q '^set(CPACK_COMPONENTS_ALL ".*decoder.*")$' "$build/CPackConfig.cmake" && packages+=(qenconverter-decoder)
 recommends=lame
-[ ${#packages[@]} -eq 3 ] && recommends="lame, qenconverter-decoder"
+[ ${#packages[@]} -eq 3 ] && recommends="lame, qenconverter-decoder (= $version)"
 
 # Per package: the files it installs besides its documentation, the packages
 # it must depend on (found by dpkg-shlibdeps or loaded at run time), those it

@@ -1,0 +1,107 @@
+#include "screening/RingInput.h"
+#include "decoder/SoundRing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+
+RingInput::RingInput (int channelToRead, int ringDescriptor)
+    : channel (channelToRead)
+{
+    auto* mapped = ::mmap (nullptr, SoundRing::ringBytes, PROT_READ, MAP_SHARED, ringDescriptor, 0);
+    ::close (ringDescriptor);
+
+    // Without the ring there is no output: it ends at once.
+    if (mapped == MAP_FAILED)
+        close();
+    else
+        ring = static_cast<const unsigned char*> (mapped);
+}
+
+RingInput::~RingInput()
+{
+    close();
+
+    if (ring != nullptr)
+        ::munmap (const_cast<unsigned char*> (ring), SoundRing::ringBytes);
+}
+
+int RingInput::read (void* destination, int maxBytes, int stallMilliseconds)
+{
+    // Before waiting, the helper learns that everything is read: it may be
+    // waiting for room itself.
+    while (taken == written && channel >= 0)
+    {
+        release();
+
+        if (! receive (stallMilliseconds))
+            break;
+    }
+
+    const auto count = (size_t) std::min ((uint64_t) std::max (maxBytes, 0), written - taken);
+
+    if (count == 0)
+        return 0;
+
+    const auto start = (size_t) (taken % SoundRing::ringBytes);
+    const auto first = std::min (count, SoundRing::ringBytes - start);
+
+    std::memcpy (destination, ring + start, first);
+    std::memcpy (static_cast<unsigned char*> (destination) + first, ring, count - first);
+    taken += count;
+
+    if (taken - released >= SoundRing::ringBytes / 2)
+        release();
+
+    return (int) count;
+}
+
+bool RingInput::receive (int stallMilliseconds)
+{
+    pollfd ready { channel, POLLIN, 0 };
+    const auto polled = ::poll (&ready, 1, stallMilliseconds);
+
+    if (polled == 0)
+    {
+        stalled = true;
+        close();
+        return false;
+    }
+
+    uint64_t count = 0;
+    const auto got = polled > 0 ? ::recv (channel, &count, sizeof (count), 0) : -1;
+
+    if (got == (ssize_t) sizeof (count) && count >= written && count - taken <= SoundRing::ringBytes)
+    {
+        written = count;
+        return true;
+    }
+
+    if (got < 0 && errno == EINTR)
+        return true;
+
+    // The helper's end closed, or it sent what no ring holds: what it wrote
+    // before is still read, nothing after.
+    close();
+    return false;
+}
+
+void RingInput::release()
+{
+    // Never waits: a helper that reads no counts must not hold up the engine.
+    // Each count says all that came before, so one not sent now is sent later.
+    if (channel >= 0 && taken > released
+        && ::send (channel, &taken, sizeof (taken), MSG_NOSIGNAL | MSG_DONTWAIT) == (ssize_t) sizeof (taken))
+        released = taken;
+}
+
+void RingInput::close()
+{
+    if (channel >= 0)
+        ::close (std::exchange (channel, -1));
+}
