@@ -157,21 +157,25 @@ void PcmOutput::announce()
 
 void PcmOutput::takeReleases (bool wait)
 {
-    for (auto flags = wait ? 0 : MSG_DONTWAIT; ok; flags = MSG_DONTWAIT)
+    for (auto flags = wait ? 0 : MSG_DONTWAIT; ok;)
     {
         uint64_t read = 0;
         const auto got = ::recv (descriptor, &read, sizeof (read), flags);
 
-        if (got == (ssize_t) sizeof (read))
-            released = std::max (released, std::min (read, sent));
-        else if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR)
             continue;
-        else
+
+        if (got != (ssize_t) sizeof (read))
         {
             // Nothing more for now; or the engine closed its end, or sent nonsense.
-            ok = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && flags == MSG_DONTWAIT;
+            ok = got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
             return;
         }
+
+        released = std::max (released, std::min (read, sent));
+
+        // Then whatever else is there already, without waiting.
+        flags = MSG_DONTWAIT;
     }
 }
 

@@ -33,6 +33,9 @@ RingInput::~RingInput()
 
 int RingInput::read (void* destination, int maxBytes, int stallMilliseconds)
 {
+    if (maxBytes <= 0)
+        return 0;
+
     // Before waiting, the helper learns that everything is read: it may be
     // waiting for room itself.
     while (taken == written && channel >= 0)
@@ -43,7 +46,7 @@ int RingInput::read (void* destination, int maxBytes, int stallMilliseconds)
             break;
     }
 
-    const auto count = (size_t) std::min ((uint64_t) std::max (maxBytes, 0), written - taken);
+    const auto count = (size_t) std::min ((uint64_t) maxBytes, written - taken);
 
     if (count == 0)
         return 0;
