@@ -54,8 +54,8 @@ private:
     int descriptor = -1;
     bool ok = true;
 
-    // What is written and not yet handed over is `used` bytes at `area`'s
-    // end of it: the buffer's start, or the ring's position `sent`.
+    // What is written but not yet handed over: `used` bytes from the buffer's
+    // start, or from position `sent` of the ring (mapped twice at `area`).
     unsigned char* area = nullptr;
     std::unique_ptr<unsigned char[]> buffer;
     size_t used = 0;
