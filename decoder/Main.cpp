@@ -151,8 +151,11 @@ namespace
         const auto output = served ? std::make_unique<PcmOutput> (STDOUT_FILENO, SoundRing::childDescriptor)
                                    : std::make_unique<PcmOutput> (STDOUT_FILENO);
         output->writeHeader (header, decoder.getCodecName(), source.getContainerName());
-        const auto decoded = decoder.decodeTo (*output, header.frames);
-        return decoded == 0 ? 0 : fail (decoded, decoder.problem);
+        if (const auto decoded = decoder.decodeTo (*output, header.frames); decoded != 0)
+            return fail (decoded, decoder.problem);
+
+        output->endSound (header.frames);
+        return 0;
     }
 }
 

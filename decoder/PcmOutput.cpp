@@ -1,4 +1,5 @@
 #include "PcmOutput.h"
+#include "Notice.h"
 #include "SoundRing.h"
 
 #include <algorithm>
@@ -135,6 +136,19 @@ bool PcmOutput::flush()
         writeBuffer();
 
     return ok;
+}
+
+void PcmOutput::endSound (int64_t frames)
+{
+    // Decode mode's reader sees the end of its pipe; a served decode says it.
+    if (! flush() || ! toRing)
+        return;
+
+    Notice ended;
+    ended.kind = Notice::ended;
+    ended.frames = frames;
+
+    while (::send (descriptor, &ended, sizeof (ended), MSG_NOSIGNAL) < 0 && errno == EINTR) {}
 }
 
 void PcmOutput::announce()

@@ -38,6 +38,11 @@ public:
     /** Hands over everything committed; false once the output failed. */
     bool flush();
 
+    /** Hands over everything and, when served, tells the engine that the sound
+        ended whole, after frames: nothing is written after this.
+    */
+    void endSound (int64_t frames);
+
     static constexpr size_t maxRoomBytes = 1 << 16;
 
 private:

@@ -16,8 +16,12 @@
     machine's order, a count of bytes from the start:
     - the helper sends how many it has written, once they are in the ring;
     - the engine sends how many it has read, which the helper may write over.
-    The helper's end of the socket closing ends the output. The engine checks
-    every count it is sent against what the ring can hold.
+    - the helper says, once, that its sound ended whole or why it stopped, in a
+      message of another size (Notice.h).
+    The helper's end of the socket closing ends the output; the engine still
+    reads what was sent before, though a count of its own left unread there
+    resets the socket first. The engine checks every count it is sent against
+    what the ring can hold.
 */
 struct SoundRing
 {

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,19 +63,38 @@ juce::String DecoderProcess::finish()
         return startFailure;
 
     const auto stalled = output != nullptr && output->hasStalled();
+    const auto notice = output != nullptr ? output->getNotice() : Notice {};
     output = nullptr;
     const auto reason = awaitEnd();
-    return stalled ? "The decoder stopped responding" : reason;
+
+    if (stalled)
+        return "The decoder stopped responding";
+
+    if (notice.kind == Notice::stopped)
+        return juce::String::fromUTF8 (notice.reason);
+
+    // A decode that sent its whole sound succeeded, however its exit went.
+    return notice.kind == Notice::ended ? juce::String() : reason;
 }
 
 void DecoderProcess::stop()
 {
-    // The server kills a child whose end it sees closed, then says it ended.
-    if (end >= 0)
-        ::shutdown (end, SHUT_WR);
+    auto ended = false;
 
     if (output != nullptr)
+    {
+        output->takeWhatWasSent();
+        ended = output->getNotice().kind == Notice::ended;
         output->close();
+    }
+
+    // A decode that is not over is abandoned: the server kills a child whose
+    // request it sees closed, then says how it ended. One whose sound ended is
+    // left to exit by itself, unless it lingers.
+    pollfd exited { end, POLLIN, 0 };
+
+    if (end >= 0 && ! (ended && ::poll (&exited, 1, exitMilliseconds) > 0))
+        ::shutdown (end, SHUT_WR);
 
     awaitEnd();
 }

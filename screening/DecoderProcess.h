@@ -37,6 +37,9 @@ public:
     */
     static constexpr int stallMilliseconds = 60000;
 
+    /** How long a decode that said its sound ended may take to exit. */
+    static constexpr int exitMilliseconds = 5000;
+
 private:
     void stop();
     juce::String awaitEnd();

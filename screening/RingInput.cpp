@@ -71,27 +71,59 @@ bool RingInput::receive (int stallMilliseconds)
 
     if (polled == 0)
     {
-        stalled = true;
+        // Not waiting at all only asks what is there already.
+        if (stallMilliseconds > 0)
+        {
+            stalled = true;
+            close();
+        }
+
+        return false;
+    }
+
+    alignas (Notice) unsigned char message[sizeof (Notice)];
+    const auto got = polled > 0 ? ::recv (channel, message, sizeof (message), 0) : -1;
+
+    if (got == (ssize_t) sizeof (uint64_t))
+    {
+        uint64_t count;
+        std::memcpy (&count, message, sizeof (count));
+        return takeCount (count);
+    }
+
+    if (got == (ssize_t) sizeof (Notice) && notice.kind == Notice::none)
+    {
+        std::memcpy (&notice, message, sizeof (notice));
+        notice.reason[sizeof (notice.reason) - 1] = 0;
+        return true;
+    }
+
+    // A helper that ends with one of our counts unread resets the socket: the
+    // reset is reported once, ahead of what it sent before, which still follows.
+    if (got < 0 && (errno == EINTR || errno == ECONNRESET))
+        return true;
+
+    // The helper's end closed, or it sent what no ring holds or a second
+    // notice: what it wrote before is still read, nothing after.
+    close();
+    return false;
+}
+
+bool RingInput::takeCount (uint64_t count)
+{
+    if (count < written || count - taken > SoundRing::ringBytes)
+    {
         close();
         return false;
     }
 
-    uint64_t count = 0;
-    const auto got = polled > 0 ? ::recv (channel, &count, sizeof (count), 0) : -1;
+    written = count;
+    return true;
+}
 
-    if (got == (ssize_t) sizeof (count) && count >= written && count - taken <= SoundRing::ringBytes)
-    {
-        written = count;
-        return true;
-    }
-
-    if (got < 0 && errno == EINTR)
-        return true;
-
-    // The helper's end closed, or it sent what no ring holds: what it wrote
-    // before is still read, nothing after.
-    close();
-    return false;
+void RingInput::takeWhatWasSent()
+{
+    while (channel >= 0 && receive (0)) {}
 }
 
 void RingInput::release()

@@ -4,8 +4,11 @@
 #include "screening/InputScreen.h"
 #include "formats/InputType.h"
 #include "support/SoundFiles.h"
+#include "decoder/SoundRing.h"
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace
 {
@@ -424,6 +427,66 @@ TEST_P (KilledHelperTest, FailsTheReadWithTheReasonAndTheNextFileReads)
 INSTANTIATE_TEST_SUITE_P (DecoderReading, KilledHelperTest, ::testing::ValuesIn (killedHelpers),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
+namespace
+{
+    /** Waits until the only decode running has stopped itself; its process, or 0. */
+    pid_t waitForHeldDecode()
+    {
+        for (int attempt = 0; attempt < 3000; ++attempt)
+        {
+            const auto decodes = findDecodes();
+            const auto state = decodes.size() == 1 ? juce::File ("/proc/" + decodes[0] + "/stat").loadFileAsString() : juce::String();
+
+            if (state.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('T'))
+                return decodes[0].getIntValue();
+
+            juce::Thread::sleep (10);
+        }
+
+        return 0;
+    }
+}
+
+// A decode held between its last write and its exit while the engine reads on:
+// the engine's count of what it read waits unread when the decode exits, which
+// resets their socket ahead of the decode's last counts. The file still reads
+// whole, and letting go of the decode then reports nothing.
+TEST (DecoderReading, ADecodeEndingWithTheEnginesCountUnreadStillReadsWhole)
+{
+    // Mono, its sound (1,000,000 bytes) fits the ring: the decode writes it all
+    // without waiting, its counts about every 256 KB, then holds.
+    constexpr juce::int64 frames = 250000;
+    qentest::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("mono.m4a");
+    ASSERT_NE (makeAndOpen (folder.getChildFile ("mono.wav"), frames, 1, file, "-c:a alac"), nullptr);
+
+    // A server of its own, whose decodes hold themselves as they exit.
+    ::setenv ("LD_PRELOAD", QEN_HELD_EXIT_LIBRARY, 1);
+    const FormatRegistry registry (juce::File {}, juce::File (QEN_DECODER_PATH));
+    auto reader = registry.openReader (file, InputType::decoded);
+    ::unsetenv ("LD_PRELOAD");
+    ASSERT_NE (reader, nullptr);
+
+    const auto decode = waitForHeldDecode();
+    ASSERT_GT (decode, 0);
+
+    // 600,000 bytes read: more than half the ring, so the engine says so, and
+    // short of the last counts. Then the decode ends.
+    constexpr int firstPart = 150000;
+    std::vector<int> samples ((size_t) frames);
+    int* const start[] = { samples.data() };
+    ASSERT_TRUE (reader->read (start, 1, 0, firstPart, false));
+
+    ::kill (decode, SIGCONT);
+
+    for (int attempt = 0; attempt < 3000 && ! findDecodes().isEmpty(); ++attempt)
+        juce::Thread::sleep (10);
+
+    int* const rest[] = { samples.data() + firstPart };
+    EXPECT_TRUE (reader->read (rest, 1, firstPart, (int) frames - firstPart, false));
+    EXPECT_EQ (dynamic_cast<const ReportsReadFailure&> (*reader).getReadFailure(), "");
+}
+
 // Files read one after another, and at once, share one server: FFmpeg's
 // libraries are loaded once, not for every file.
 TEST (DecoderReading, OneServerDecodesEveryFile)
@@ -500,6 +563,44 @@ TEST (DecoderReading, TheHostileCorpusLeavesTheProgramAlive)
     }
 
     EXPECT_TRUE (findDecodes().isEmpty());
+}
+
+// Several readers at once, beside a busy core: how the helpers' ends and the
+// engine's interleave then must not fail a valid file.
+TEST (DecoderReading, ReadersAtOnceOnABusyMachineReadEveryValidFileWhole)
+{
+    juce::Array<juce::File> valid;
+
+    for (const auto& file : juce::File (QEN_CORPUS_FOLDER).getChildFile ("decoded").findChildFiles (juce::File::findFiles, false))
+        if (file.getFileName().startsWith ("valid_"))
+            valid.add (file);
+
+    ASSERT_FALSE (valid.isEmpty());
+
+    std::atomic<bool> done { false };
+    std::thread busy ([&] { while (! done) {} });
+    std::vector<std::thread> readers;
+
+    for (int reader = 0; reader < 4; ++reader)
+    {
+        readers.emplace_back ([&, reader]
+        {
+            for (int i = 0; i < valid.size(); ++i)
+            {
+                const auto& file = valid[(i + reader * 5) % valid.size()];
+                const auto opened = getRegistry().openReader (file, getRegistry().getTypeOf (file));
+
+                if (opened == nullptr || readAll (*opened).size() != (size_t) opened->lengthInSamples * 2)
+                    ADD_FAILURE() << file.getFileName();
+            }
+        });
+    }
+
+    for (auto& reader : readers)
+        reader.join();
+
+    done = true;
+    busy.join();
 }
 
 TEST (DecoderReading, KnownSurroundIsMixedDownWithTheStandardCoefficients)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <thread>
@@ -123,6 +124,37 @@ TEST (SoundRing, WhatWasWrittenBeforeTheHelperEndedIsStillRead)
     ::munmap (shared, SoundRing::ringBytes);
 }
 
+// A helper may end while one of the engine's counts waits unread: the socket is
+// then reset, and the reset is reported ahead of the helper's last count and
+// notice, which must still be read.
+TEST (SoundRing, TheHelpersLastWordsAreReadThoughItEndedWithOneOfOursUnread)
+{
+    Ends ends;
+    constexpr size_t half = SoundRing::ringBytes / 2, total = half + 1000;
+    auto* shared = static_cast<unsigned char*> (::mmap (nullptr, SoundRing::ringBytes, PROT_READ | PROT_WRITE, MAP_SHARED, ends.ring, 0));
+
+    for (size_t i = 0; i < total; ++i)
+        shared[i] = patternAt (i);
+
+    ends.send (half);
+    ends.send (total);
+    Notice ended;
+    ended.kind = Notice::ended;
+    ASSERT_EQ (::send (ends.channel[1], &ended, sizeof (ended), 0), (ssize_t) sizeof (ended));
+
+    // Half the ring read: the engine says so, and the helper never reads it.
+    std::vector<unsigned char> first (half);
+    ASSERT_EQ (ends.input->read (first.data(), (int) half, 10000), (int) half);
+    ::close (std::exchange (ends.channel[1], -1));
+
+    const auto rest = ends.readAll();
+    ASSERT_EQ (rest.size(), total - half);
+    EXPECT_EQ (rest.back(), patternAt (total - 1));
+    EXPECT_TRUE (ends.input->hasEnded());
+    EXPECT_EQ (ends.input->getNotice().kind, Notice::ended);
+    ::munmap (shared, SoundRing::ringBytes);
+}
+
 TEST (SoundRing, ACountNoRingHoldsEndsTheOutputAfterWhatCameBefore)
 {
     struct Case
@@ -154,12 +186,26 @@ TEST (SoundRing, ACountNoRingHoldsEndsTheOutputAfterWhatCameBefore)
     }
 }
 
-TEST (SoundRing, AMessageOfAnotherSizeEndsTheOutput)
+TEST (SoundRing, AMessageOfAnotherSizeOrASecondNoticeEndsTheOutput)
 {
     Ends ends;
     const uint32_t half = 10;
     ::send (ends.channel[1], &half, sizeof (half), 0);
     EXPECT_TRUE (ends.readAll().empty());
+
+    Ends twice;
+    Notice stopped;
+    stopped.kind = Notice::stopped;
+
+    for (const auto* reason : { "first", "second" })
+    {
+        std::strcpy (stopped.reason, reason);
+        ::send (twice.channel[1], &stopped, sizeof (stopped), 0);
+    }
+
+    twice.send (1);
+    EXPECT_TRUE (twice.readAll().empty());
+    EXPECT_STREQ (twice.input->getNotice().reason, "first");
 }
 
 TEST (SoundRing, AHelperThatSaysNothingStalls)
