@@ -20,7 +20,7 @@ QuitSignals::QuitSignals (std::function<void()> onSignal)
 
     juce::LinuxEventLoop::registerFdCallback (signalPipe[0], [this] (int) { readPipe(); });
 
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = handleSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset (&action.sa_mask);

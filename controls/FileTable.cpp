@@ -16,6 +16,7 @@ FileTable::FileTable (FilesModel& list) : filesModel (list)
         int width, minimumWidth, maximumWidth, flags;
     };
 
+    // clang-format off
     const Column columns[] = {
         { "Filename", FileTableModel::filenameColumn, 170, 170, -1, juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable },
         { "Type",     FileTableModel::typeColumn,     40,  40,  40, juce::TableHeaderComponent::visible },
@@ -24,6 +25,7 @@ FileTable::FileTable (FilesModel& list) : filesModel (list)
         { "Depth",    FileTableModel::depthColumn,    40,  40,  40, juce::TableHeaderComponent::visible },
         { "Rate",     FileTableModel::rateColumn,     40,  40,  40, juce::TableHeaderComponent::visible },
     };
+    // clang-format on
 
     for (const auto& column : columns)
         table.getHeader().addColumn (column.title, column.id, column.width, column.minimumWidth, column.maximumWidth, column.flags);

@@ -6,6 +6,7 @@ namespace
 
     // By OutputChoice. The MP3 indices select "128/192/320 Kb/s CBR" of the LAME
     // options, the Ogg ones "128/192/320 kbps", the FLAC ones levels 0, 4 and 8.
+    // clang-format off
     constexpr OutputTable::Row rows[] = {
         { "16 bit WAV",              "wav16",       Writer::wav,  "wav",  16, 0,  0 },
         { "24 bit WAV",              "wav24",       Writer::wav,  "wav",  24, 0,  0 },
@@ -21,6 +22,7 @@ namespace
         { "FLAC (med compression)",  "flac-medium", Writer::flac, "flac", 0,  24, 4 },
         { "FLAC (high compression)", "flac-high",   Writer::flac, "flac", 0,  24, 8 }
     };
+    // clang-format on
 
     static_assert (std::size (rows) == OutputTable::numRows);
 }

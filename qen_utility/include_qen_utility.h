@@ -25,6 +25,7 @@ namespace qen
 
 //==============================================================================
 /** The palette. buttonHighlight and progressBG share a value on purpose. */
+// clang-format off
 namespace QENColours
 {
     inline const juce::Colour menuBG          { 0xF0AAAAAA };
@@ -35,6 +36,7 @@ namespace QENColours
     inline const juce::Colour progressBG      { 0xFF444444 };
     inline const juce::Colour progressFG      { 0xFF1F95E8 };
 }
+// clang-format on
 
 //==============================================================================
 /** A font whose typeface is made from embedded font-file data when it is first

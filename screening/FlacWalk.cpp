@@ -85,18 +85,22 @@ namespace ContainerWalk
 
             auto i = (size_t) (4 + numberBytes);
 
+            // clang-format off
             if (blockCode == 1)        frame.blockSize = 192;
             else if (blockCode <= 5)   frame.blockSize = 576 << (blockCode - 2);
             else if (blockCode == 6)   frame.blockSize = data[i++] + 1;
             else if (blockCode == 7)   { frame.blockSize = ((data[i] << 8) | data[i + 1]) + 1; i += 2; }
             else                       frame.blockSize = 256 << (blockCode - 8);
+            // clang-format on
 
             static constexpr uint32 rates[] = { 0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000 };
             auto rate = rateCode < 12 ? rates[rateCode] : 0u;
 
+            // clang-format off
             if (rateCode == 12)       rate = data[i++] * 1000u;
             else if (rateCode == 13)  { rate = (uint32) ((data[i] << 8) | data[i + 1]); i += 2; }
             else if (rateCode == 14)  { rate = (uint32) ((data[i] << 8) | data[i + 1]) * 10; i += 2; }
+            // clang-format on
 
             static constexpr int bitDepths[] = { 0, 8, 12, 0, 16, 20, 24, 32 };
             const auto channels = channelCode <= 7 ? channelCode + 1 : 2;

@@ -33,14 +33,14 @@ TEST (QuitSignals, EachSignalBecomesACallOnTheMessageThread)
 
 TEST (QuitSignals, DeletedTheyPutThePreviousHandlersBack)
 {
-    struct sigaction before[std::size (QuitSignals::signalsHandled)] {}, after[std::size (QuitSignals::signalsHandled)] {};
+    struct sigaction before[std::size (QuitSignals::signalsHandled)] = {}, after[std::size (QuitSignals::signalsHandled)] = {};
 
     for (size_t i = 0; i < std::size (QuitSignals::signalsHandled); ++i)
         ::sigaction (QuitSignals::signalsHandled[i], nullptr, &before[i]);
 
     {
         const QuitSignals signals ([] {});
-        struct sigaction during {};
+        struct sigaction during = {};
         ::sigaction (SIGTERM, nullptr, &during);
         EXPECT_NE (during.sa_handler, before[0].sa_handler);
     }
