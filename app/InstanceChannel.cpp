@@ -308,7 +308,7 @@ juce::File InstanceChannel::getUserSocket()
         return juce::File (runtimeFolder).getChildFile (name);
 
     const auto ownFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getChildFile ("qenConverter-" + juce::String ((juce::int64) ::geteuid()));
+                               .getChildFile ("qenConverter-" + juce::String ((juce::int64)::geteuid()));
     ::mkdir (ownFolder.getFullPathName().toRawUTF8(), 0700);
     return isPrivateFolder (ownFolder) ? ownFolder.getChildFile (name) : juce::File();
 }

@@ -14,9 +14,9 @@ class qenConvertApplication : public juce::JUCEApplication
 public:
     qenConvertApplication() = default;
 
-    const juce::String getApplicationName() override    { return "qenConverter"; }
+    const juce::String getApplicationName() override { return "qenConverter"; }
     const juce::String getApplicationVersion() override { return QEN_VERSION; }
-    bool moreThanOneInstanceAllowed() override          { return false; }
+    bool moreThanOneInstanceAllowed() override { return false; }
 
     void initialise (const juce::String&) override
     {
@@ -26,8 +26,7 @@ public:
         quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
         openPaths (InstanceChannel::toAbsolutePaths (getCommandLineParameterArray()));
-        channel = std::make_unique<InstanceChannel> (InstanceChannel::getUserSocket(), [this] (const juce::StringArray& paths)
-        {
+        channel = std::make_unique<InstanceChannel> (InstanceChannel::getUserSocket(), [this] (const juce::StringArray& paths) {
             openPaths (paths);
             mainWindow->toFront (true);
         });
@@ -61,8 +60,7 @@ public:
     public:
         explicit MainWindow (const juce::String& name)
             : DocumentWindow (name,
-                              juce::Desktop::getInstance().getDefaultLookAndFeel()
-                                  .findColour (juce::ResizableWindow::backgroundColourId),
+                              juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                               DocumentWindow::allButtons,
                               false)
         {

@@ -88,8 +88,7 @@ std::optional<juce::BorderSize<int>> WindowManagerLink::frameExtents (unsigned l
     const auto extents = atom ("_NET_FRAME_EXTENTS");
     std::optional<juce::BorderSize<int>> answer;
 
-    waitForEvent (display, [&] (const XEvent& event)
-    {
+    waitForEvent (display, [&] (const XEvent& event) {
         if (event.type == PropertyNotify && event.xproperty.window == window && event.xproperty.atom == extents)
             answer = readFrameExtents (window);
 
@@ -177,7 +176,8 @@ std::vector<long> WindowManagerLink::longs (unsigned long window, const char* pr
     unsigned char* data = nullptr;
 
     if (XGetWindowProperty (display, window, atom (property), 0, count, False, type,
-                            &actualType, &format, &items, &remaining, &data) != Success)
+                            &actualType, &format, &items, &remaining, &data)
+        != Success)
         return {};
 
     std::vector<long> values;

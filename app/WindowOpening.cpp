@@ -18,10 +18,7 @@ namespace
 }
 
 WindowOpening::WindowOpening (juce::ResizableWindow& windowToOpen, int clientWidth, int minimumClientHeight, int wantedClientHeight)
-    : window (windowToOpen)
-    , width (clientWidth)
-    , minimumHeight (minimumClientHeight)
-    , wantedHeight (wantedClientHeight)
+    : window (windowToOpen), width (clientWidth), minimumHeight (minimumClientHeight), wantedHeight (wantedClientHeight)
 {
 }
 

@@ -42,7 +42,7 @@ namespace
     {
         const char* row;
         const char* name;
-        const char* encoder; // a command line with {in} and {out}
+        const char* encoder;                                       // a command line with {in} and {out}
         std::vector<std::pair<const char*, const char*>> decoders; // name and command line
     };
 
@@ -51,12 +51,9 @@ namespace
     };
 
     const DecodedSource decodedSources[] = {
-        { "mp3", "ten minutes 320k.mp3", "lame --quiet -b 320 {in} {out}",
-          { { "mpg123", "mpg123 -q -w {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
-        { "ogg", "ten minutes q6.ogg", "oggenc -Q -q 6 -o {out} {in}",
-          { { "oggdec", "oggdec -Q -b 16 -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
-        { "flac", "ten minutes level 5.flac", "flac -s -f -5 -o {out} {in}",
-          { { "flac", "flac -s -f -d -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
+        { "mp3", "ten minutes 320k.mp3", "lame --quiet -b 320 {in} {out}", { { "mpg123", "mpg123 -q -w {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
+        { "ogg", "ten minutes q6.ogg", "oggenc -Q -q 6 -o {out} {in}", { { "oggdec", "oggdec -Q -b 16 -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
+        { "flac", "ten minutes level 5.flac", "flac -s -f -5 -o {out} {in}", { { "flac", "flac -s -f -d -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
 
         // Read by the decoding helper, beside ffmpeg on one thread, as the helper decodes.
         { "m4a", "ten minutes aac.m4a", "ffmpeg -nostdin -v error -y -i {in} -c:a aac -b:a 192k {out}", { singleThreadFfmpeg } },
@@ -74,7 +71,7 @@ namespace
         double seconds = 0;
         double cpuSeconds = 0;
         double busySeconds = 0;
-        double ownCpuSeconds = 0;   // the engine's process alone, without the encoders it ran
+        double ownCpuSeconds = 0; // the engine's process alone, without the encoders it ran
         long peakKilobytes = 0;
         bool ok = false;
     };
@@ -153,10 +150,10 @@ namespace
     {
         switch (choice)
         {
-            case wav16:  return { { "sox", [] (auto& i, auto& o) { return sox (i, o, 16); }, "wav" },
-                                  { "ffmpeg", [] (auto& i, auto& o) { return ffmpeg (i, o, "pcm_s16le"); }, "wav" } };
-            case wav24:  return { { "sox", [] (auto& i, auto& o) { return sox (i, o, 24); }, "wav" },
-                                  { "ffmpeg", [] (auto& i, auto& o) { return ffmpeg (i, o, "pcm_s24le"); }, "wav" } };
+            case wav16: return { { "sox", [] (auto& i, auto& o) { return sox (i, o, 16); }, "wav" },
+                                 { "ffmpeg", [] (auto& i, auto& o) { return ffmpeg (i, o, "pcm_s16le"); }, "wav" } };
+            case wav24: return { { "sox", [] (auto& i, auto& o) { return sox (i, o, 24); }, "wav" },
+                                 { "ffmpeg", [] (auto& i, auto& o) { return ffmpeg (i, o, "pcm_s24le"); }, "wav" } };
             case aiff16: return { { "sox", [] (auto& i, auto& o) { return sox (i, o, 16); }, "aiff" },
                                   { "ffmpeg", [] (auto& i, auto& o) { return ffmpeg (i, o, "pcm_s16be"); }, "aiff" } };
             case aiff24: return { { "sox", [] (auto& i, auto& o) { return sox (i, o, 24); }, "aiff" },
@@ -164,19 +161,18 @@ namespace
             default: break;
         }
 
-        const auto option = [choice]
-        {
+        const auto option = [choice] {
             switch (choice)
             {
-                case mp3Cbr128:  return "--cbr -b 128";
-                case mp3Cbr192:  return "--cbr -b 192";
-                case mp3Cbr320:  return "--cbr -b 320";
-                case ogg128:     return "-q 4";
-                case ogg192:     return "-q 6";
-                case ogg320:     return "-q 9";
-                case flacLow:    return "-0";
+                case mp3Cbr128: return "--cbr -b 128";
+                case mp3Cbr192: return "--cbr -b 192";
+                case mp3Cbr320: return "--cbr -b 320";
+                case ogg128: return "-q 4";
+                case ogg192: return "-q 6";
+                case ogg320: return "-q 9";
+                case flacLow: return "-0";
                 case flacMedium: return "-4";
-                default:         return "-8";
+                default: return "-8";
             }
         }();
 
@@ -310,10 +306,10 @@ namespace
     struct CodedMaterial
     {
         const char* name;
-        int source;                 // which material it is made from
-        const char* command;        // making it from $in into $out, or nullptr: a copy, then edited
+        int source;          // which material it is made from
+        const char* command; // making it from $in into $out, or nullptr: a copy, then edited
         std::function<void (juce::MemoryBlock&)> edit;
-        const char* peer;           // the independent decoder that reads it: sox, or ffmpeg where sox cannot
+        const char* peer; // the independent decoder that reads it: sox, or ffmpeg where sox cannot
     };
 
     /** The position and size of the body of a RIFF file's first chunk of that id. */
@@ -352,15 +348,15 @@ namespace
     }
 
     const CodedMaterial codedMaterial[] = {
-        { "G.711 u-law WAV",         0, "sox $in -e u-law $out",          {}, "sox" },
-        { "G.711 A-law WAV",         0, "sox $in -e a-law $out",          {}, "sox" },
-        { "IMA ADPCM WAV",           0, "sox $in -e ima-adpcm $out",      {}, "sox" },
-        { "MS ADPCM WAV",            0, "ffmpeg -nostdin -v error -i $in -c:a adpcm_ms $out", {}, "sox" },
-        { "12 bits in 16 WAV",       0, nullptr, [] (auto& data) { setWavBits (data, 12); }, "ffmpeg" },
-        { "20 bits in 24 WAV",       1, nullptr, [] (auto& data) { setWavBits (data, 20); }, "ffmpeg" },
-        { "WAV data before format",  0, nullptr, putDataFirst, "ffmpeg" },
-        { "AIFF-C u-law",            0, "ffmpeg -nostdin -v error -i $in -c:a pcm_mulaw -f aiff $out", {}, "ffmpeg" },
-        { "AIFF-C fl64",             1, "ffmpeg -nostdin -v error -i $in -c:a pcm_f64be -f aiff $out", {}, "sox" },
+        { "G.711 u-law WAV", 0, "sox $in -e u-law $out", {}, "sox" },
+        { "G.711 A-law WAV", 0, "sox $in -e a-law $out", {}, "sox" },
+        { "IMA ADPCM WAV", 0, "sox $in -e ima-adpcm $out", {}, "sox" },
+        { "MS ADPCM WAV", 0, "ffmpeg -nostdin -v error -i $in -c:a adpcm_ms $out", {}, "sox" },
+        { "12 bits in 16 WAV", 0, nullptr, [] (auto& data) { setWavBits (data, 12); }, "ffmpeg" },
+        { "20 bits in 24 WAV", 1, nullptr, [] (auto& data) { setWavBits (data, 20); }, "ffmpeg" },
+        { "WAV data before format", 0, nullptr, putDataFirst, "ffmpeg" },
+        { "AIFF-C u-law", 0, "ffmpeg -nostdin -v error -i $in -c:a pcm_mulaw -f aiff $out", {}, "ffmpeg" },
+        { "AIFF-C fl64", 1, "ffmpeg -nostdin -v error -i $in -c:a pcm_f64be -f aiff $out", {}, "sox" },
     };
 
     juce::File getCodedFile (const juce::File& work, const CodedMaterial& coded)
@@ -405,8 +401,7 @@ namespace
         {
             const auto busyReport = work.getChildFile ("busy seconds");
 
-            return best ([&]
-            {
+            return best ([&] {
                 output.deleteRecursively();
                 output.createDirectory();
 
@@ -421,7 +416,8 @@ namespace
                 measured.busySeconds = report[0].getDoubleValue();
                 measured.ownCpuSeconds = report[1].getDoubleValue();
                 return measured;
-            }, runs);
+            },
+                         runs);
         }
 
         /** The fastest of the peers, and its name. */
@@ -432,8 +428,7 @@ namespace
 
             for (const auto& candidate : peers)
             {
-                const auto measured = best ([&]
-                {
+                const auto measured = best ([&] {
                     output.deleteRecursively();
                     output.createDirectory();
                     juce::String commands;
@@ -442,7 +437,8 @@ namespace
                         commands << candidate.command (in, output.getChildFile (in.getFileNameWithoutExtension() + "." + candidate.extension)) << " && ";
 
                     return run (shell (commands + "true"));
-                }, runs);
+                },
+                                            runs);
 
                 if (peerName.isEmpty() || measured.seconds < peer.seconds)
                 {
@@ -561,7 +557,8 @@ int main (int argc, char** argv)
     // The encoder works in its own process while the engine reads and pauses, so
     // the engine's whole time, pauses included, is set against lame's alone.
     std::printf ("\nMP3 of %s: the engine's wall-clock time, its pauses included, against lame alone\n"
-                 "on the same WAV; CPU seconds of the engine's own process and of the lame it ran.\n\n", material[0].name);
+                 "on the same WAV; CPU seconds of the engine's own process and of the lame it ran.\n\n",
+                 material[0].name);
     std::printf ("%-24s %7s %7s %6s %8s %8s %8s\n", "choice", "ours s", "lame s", "ratio", "our CPU", "its lame", "lame CPU");
 
     for (int choice = 0; choice < OutputTable::numRows; ++choice)

@@ -56,10 +56,10 @@ namespace
 
     std::optional<CommandLine::Action> findAction (const juce::String& option)
     {
-        if (option == "--info" || option == "-i")     return CommandLine::Action::info;
-        if (option == "--choices")                    return CommandLine::Action::choices;
-        if (option == "--help" || option == "-h")     return CommandLine::Action::help;
-        if (option == "--version" || option == "-V")  return CommandLine::Action::version;
+        if (option == "--info" || option == "-i") return CommandLine::Action::info;
+        if (option == "--choices") return CommandLine::Action::choices;
+        if (option == "--help" || option == "-h") return CommandLine::Action::help;
+        if (option == "--version" || option == "-V") return CommandLine::Action::version;
         return {};
     }
 }

@@ -12,12 +12,19 @@ struct ParsedCommandLine;
 */
 struct CommandLine
 {
-    enum class Action { convert, info, choices, help, version };
+    enum class Action
+    {
+        convert,
+        info,
+        choices,
+        help,
+        version
+    };
 
     Action action = Action::convert;
     int choice = 0;
-    juce::File outputFolder;        // none: each output beside its source
-    int jobs = 0;                   // 0: one per core
+    juce::File outputFolder; // none: each output beside its source
+    int jobs = 0;            // 0: one per core
     bool quiet = false;
     juce::StringArray paths;
 

@@ -27,8 +27,7 @@ namespace
     {
         const auto given = paths.size();
 
-        paths.strings.removeIf ([&registry] (const juce::String& path)
-        {
+        paths.strings.removeIf ([&registry] (const juce::String& path) {
             const juce::File file (path);
 
             if (! file.exists())

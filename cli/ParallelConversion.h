@@ -20,7 +20,7 @@ public:
     struct Settings
     {
         int choice = 0;
-        juce::File outputFolder;    // none: each output beside its source
+        juce::File outputFolder; // none: each output beside its source
         int jobs = 1;
     };
 
@@ -51,7 +51,7 @@ private:
     std::atomic<size_t> nextEntry { 0 };
     std::vector<std::unique_ptr<Job>> jobs;
 
-    std::mutex reportLock;     // guards progress and what follows
+    std::mutex reportLock; // guards progress and what follows
     std::condition_variable jobEnded;
     int filesDone = 0, filesFailed = 0, jobsRunning = 0;
     double secondsOfFilesDone = 0.0;

@@ -20,9 +20,9 @@ void ActionButton::paint (juce::Graphics& g)
     if (isReady())
     {
         textColour = juce::Colours::white;
-        fill = ! isMouseOver (false)        ? colour.darker (0.4f)
-             : ! isMouseButtonDown (false)  ? colour
-                                            : colour.brighter (0.4f);
+        fill = ! isMouseOver (false)       ? colour.darker (0.4f)
+             : ! isMouseButtonDown (false) ? colour
+                                           : colour.brighter (0.4f);
     }
 
     g.setColour (fill);

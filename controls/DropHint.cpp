@@ -4,7 +4,7 @@ namespace
 {
     // Made when first painted: fonts must not be made during static initialisation.
     juce::Font getMessageFont() { return qen::Fonts::SpartanMB::semibold.withPointHeight (16.0f); }
-    juce::Font getTypesFont()   { return qen::Fonts::SpartanMB::regular.withPointHeight (13.0f); }
+    juce::Font getTypesFont() { return qen::Fonts::SpartanMB::regular.withPointHeight (13.0f); }
 
     constexpr int sideMargin = 20;
     constexpr int messageHeight = 24;

@@ -7,9 +7,9 @@ namespace
     {
         switch (entry.state)
         {
-            case FileEntry::read:       return juce::String (entry.bitDepth);
+            case FileEntry::read: return juce::String (entry.bitDepth);
             case FileEntry::unreadable: return "-";
-            case FileEntry::waiting:    break;
+            case FileEntry::waiting: break;
         }
 
         return {};
@@ -85,12 +85,12 @@ juce::String FileTableModel::getCellTooltip (int rowNumber, int columnId)
 
     switch (columnId)
     {
-        case typeColumn:     return getCellText (rowNumber, columnId) + (entry.coding.isNotEmpty() ? ": " + entry.coding : juce::String());
+        case typeColumn: return getCellText (rowNumber, columnId) + (entry.coding.isNotEmpty() ? ": " + entry.coding : juce::String());
         case filenameColumn: return entry.file.getFullPathName();
-        case sizeColumn:     return getFilesizeString (entry.file.getSize());
-        case rateColumn:     return filesModel.getSampleRateStringAt (rowNumber);
-        case depthColumn:    return entry.state == FileEntry::read ? juce::String (entry.bitDepth) + " bit" : getDepthText (entry);
-        default:             return getCellText (rowNumber, columnId);
+        case sizeColumn: return getFilesizeString (entry.file.getSize());
+        case rateColumn: return filesModel.getSampleRateStringAt (rowNumber);
+        case depthColumn: return entry.state == FileEntry::read ? juce::String (entry.bitDepth) + " bit" : getDepthText (entry);
+        default: return getCellText (rowNumber, columnId);
     }
 }
 
@@ -101,12 +101,12 @@ juce::String FileTableModel::getCellText (int rowNumber, int columnId)
     switch (columnId)
     {
         case filenameColumn: return entry.file.getFileName();
-        case typeColumn:     return filesModel.getFileTypeStringAt (rowNumber);
-        case sizeColumn:     return getShortFilesizeString (entry.file.getSize());
-        case lengthColumn:   return entry.length;
-        case depthColumn:    return getDepthText (entry);
-        case rateColumn:     return getShortRateText (filesModel.getSampleRateStringAt (rowNumber));
-        default:             return {};
+        case typeColumn: return filesModel.getFileTypeStringAt (rowNumber);
+        case sizeColumn: return getShortFilesizeString (entry.file.getSize());
+        case lengthColumn: return entry.length;
+        case depthColumn: return getDepthText (entry);
+        case rateColumn: return getShortRateText (filesModel.getSampleRateStringAt (rowNumber));
+        default: return {};
     }
 }
 

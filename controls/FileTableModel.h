@@ -7,7 +7,15 @@
 class FileTableModel : public juce::TableListBoxModel
 {
 public:
-    enum ColumnId { filenameColumn = 1, typeColumn, sizeColumn, lengthColumn, depthColumn, rateColumn };
+    enum ColumnId
+    {
+        filenameColumn = 1,
+        typeColumn,
+        sizeColumn,
+        lengthColumn,
+        depthColumn,
+        rateColumn
+    };
 
     explicit FileTableModel (FilesModel& list);
     ~FileTableModel() override;

@@ -73,8 +73,7 @@ void OutputSelector::showMenu (bool fromKeyboard)
     repaint();
 
     // The mouse-up that dismissed the menu over the selector must not reopen it.
-    juce::Timer::callAfterDelay (150, [safeThis = juce::Component::SafePointer<OutputSelector> (this)]
-    {
+    juce::Timer::callAfterDelay (150, [safeThis = juce::Component::SafePointer<OutputSelector> (this)] {
         if (safeThis != nullptr)
             safeThis->menuShowing = false;
     });
@@ -95,7 +94,8 @@ void OutputSelector::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     qen::layoutFittedLine ("Convert to:", qen::Fonts::SpartanMB::semibold.withPointHeight (15.0f),
-                           labelBox, juce::Justification::centredLeft).draw (g);
+                           labelBox, juce::Justification::centredLeft)
+        .draw (g);
 
     const auto choice = qen::layoutFittedLine (OutputTable::getText (selectedChoice),
                                                qen::Fonts::SpartanMB::regular.withPointHeight (13.0f),

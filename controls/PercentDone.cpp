@@ -7,8 +7,7 @@ void PercentDone::paint (juce::Graphics& g)
     const auto r = juce::jmin (cx, cy);
     const auto t = r * 0.25f;
 
-    const auto circle = [cx, cy] (float side)
-    {
+    const auto circle = [cx, cy] (float side) {
         return juce::Rectangle<float> (side, side).withCentre ({ cx, cy });
     };
 

@@ -53,7 +53,7 @@ int AudioDecoder::open()
     av_dict_set (&options, "threads", "1", 0);
 
     const auto opened = context != nullptr && avcodec_parameters_to_context (context, parameters) >= 0
-                        && avcodec_open2 (context, codec, &options) >= 0;
+                     && avcodec_open2 (context, codec, &options) >= 0;
     av_dict_free (&options);
 
     if (! opened)
@@ -146,8 +146,9 @@ int AudioDecoder::setUpConversion()
 
     const auto outputFormat = isFloat ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S32;
     const auto made = swr_alloc_set_opts2 (&converter, &out, outputFormat, frame->sample_rate,
-                                           &in, (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr) >= 0
-                      && swr_init (converter) >= 0;
+                                           &in, (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr)
+                       >= 0
+                   && swr_init (converter) >= 0;
 
     av_channel_layout_uninit (&in);
     av_channel_layout_uninit (&out);
@@ -172,7 +173,8 @@ StreamHeader AudioDecoder::getHeader() const
     const auto rawBits = context->bits_per_raw_sample > 0 ? context->bits_per_raw_sample
                                                           : source.getStream()->codecpar->bits_per_raw_sample;
     const auto formatBits = av_get_bytes_per_sample ((AVSampleFormat) frame->format) * 8;
-    header.depth = (uint32_t) (isFloat ? 32 : rawBits > 0 ? std::min (rawBits, formatBits) : formatBits);
+    header.depth = (uint32_t) (isFloat ? 32 : rawBits > 0 ? std::min (rawBits, formatBits)
+                                                          : formatBits);
     return header;
 }
 

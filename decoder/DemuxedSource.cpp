@@ -38,7 +38,8 @@ namespace
         if (done > 0)
             file.offset += done;
 
-        return done > 0 ? (int) done : done == 0 ? AVERROR_EOF : AVERROR (errno);
+        return done > 0 ? (int) done : done == 0 ? AVERROR_EOF
+                                                 : AVERROR (errno);
     }
 
     int64_t seekDescriptor (void* opaque, int64_t offset, int whence)
@@ -54,7 +55,8 @@ namespace
         if (whence == AVSEEK_SIZE)
             return (int64_t) info.st_size;
 
-        const auto base = whence == SEEK_CUR ? file.offset : whence == SEEK_END ? (int64_t) info.st_size : 0;
+        const auto base = whence == SEEK_CUR ? file.offset : whence == SEEK_END ? (int64_t) info.st_size
+                                                                                : 0;
 
         if (whence < SEEK_SET || whence > SEEK_END || base + offset < 0)
             return AVERROR (EINVAL);
@@ -238,7 +240,7 @@ int64_t DemuxedSource::getTaggedFrames (int64_t framesAfterPriming) const
         return -1;
 
     const auto isBorneOut = (int64_t) priming == trimmedPriming && samples > 0
-                            && framesAfterPriming >= 0 && samples <= (unsigned long long) framesAfterPriming;
+                         && framesAfterPriming >= 0 && samples <= (unsigned long long) framesAfterPriming;
     return isBorneOut ? (int64_t) samples : -1;
 }
 

@@ -90,8 +90,8 @@ bool ForkServer::takeRequest()
     int descriptors[descriptorsPerRequest];
     const auto* header = CMSG_FIRSTHDR (&message);
     const auto count = header != nullptr && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS
-                           ? (header->cmsg_len - CMSG_LEN (0)) / sizeof (int)
-                           : 0;
+                         ? (header->cmsg_len - CMSG_LEN (0)) / sizeof (int)
+                         : 0;
 
     if (count > 0)
         std::memcpy (descriptors, CMSG_DATA (header), std::min (count, descriptorsPerRequest) * sizeof (int));

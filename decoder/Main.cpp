@@ -48,8 +48,7 @@ namespace
     */
     void limitResources()
     {
-        const std::pair<int, rlim_t> limits[] = { { RLIMIT_AS, addressSpaceBytes }, { RLIMIT_CPU, cpuSeconds },
-                                                  { RLIMIT_FSIZE, 0 }, { RLIMIT_CORE, 0 } };
+        const std::pair<int, rlim_t> limits[] = { { RLIMIT_AS, addressSpaceBytes }, { RLIMIT_CPU, cpuSeconds }, { RLIMIT_FSIZE, 0 }, { RLIMIT_CORE, 0 } };
 
         for (const auto& [resource, value] : limits)
         {
@@ -125,7 +124,8 @@ namespace
     int64_t findLength (const DemuxedSource& source, int descriptor, int rate, int64_t countedBefore, std::string& problem)
     {
         const auto recorded = source.getRecordedFrames (rate);
-        return recorded >= 0 ? recorded : countedBefore >= 0 ? countedBefore : countFrames (descriptor, rate, problem);
+        return recorded >= 0 ? recorded : countedBefore >= 0 ? countedBefore
+                                                             : countFrames (descriptor, rate, problem);
     }
 
     int decode (int64_t countedBefore, bool served)

@@ -40,7 +40,7 @@ namespace
         bool isExact() const
         {
             return ! failed && (usesParser() || id == AV_CODEC_ID_AC3 || id == AV_CODEC_ID_AAC)
-                   && (id != AV_CODEC_ID_OPUS || rate == opusRate);
+                && (id != AV_CODEC_ID_OPUS || rate == opusRate);
         }
 
         int64_t measure (const AVPacket& packet)

@@ -9,7 +9,12 @@ struct FileEntry
     /** Waiting until the reading thread reaches the entry; then read, or unreadable
         when no reader could be opened for it.
     */
-    enum State { waiting, read, unreadable };
+    enum State
+    {
+        waiting,
+        read,
+        unreadable
+    };
 
     juce::File file;
     int type = InputType::unknown;

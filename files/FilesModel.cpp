@@ -332,9 +332,9 @@ juce::String FilesModel::getSampleRateStringAt (int index)
 
     switch (entry.state)
     {
-        case FileEntry::read:       return getSampleRateString (entry.sampleRate);
+        case FileEntry::read: return getSampleRateString (entry.sampleRate);
         case FileEntry::unreadable: return "-";
-        case FileEntry::waiting:    break;
+        case FileEntry::waiting: break;
     }
 
     return {};

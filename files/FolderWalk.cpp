@@ -19,7 +19,12 @@ namespace
     class FolderListing
     {
     public:
-        enum class Kind { file, folder, other };
+        enum class Kind
+        {
+            file,
+            folder,
+            other
+        };
 
         explicit FolderListing (const juce::File& folder)
         {
@@ -96,7 +101,8 @@ namespace
                 return Kind::other;
 
             childIdentity = identityOf (info);
-            return S_ISREG (info.st_mode) ? Kind::file : S_ISDIR (info.st_mode) ? Kind::folder : Kind::other;
+            return S_ISREG (info.st_mode) ? Kind::file : S_ISDIR (info.st_mode) ? Kind::folder
+                                                                                : Kind::other;
         }
 
         DIR* listing = nullptr;

@@ -17,7 +17,7 @@ struct FileIdentity
 
     bool isKnown() const noexcept { return inode != 0; }
 
-    bool operator< (const FileIdentity& other) const noexcept
+    bool operator<(const FileIdentity& other) const noexcept
     {
         return std::tie (device, inode) < std::tie (other.device, other.inode);
     }

@@ -190,10 +190,10 @@ juce::AudioFormat* FormatRegistry::getWritingFormat (int choice) const
 
     switch (row->writer)
     {
-        case OutputTable::Writer::wav:  return wavFormat.get();
+        case OutputTable::Writer::wav: return wavFormat.get();
         case OutputTable::Writer::aiff: return aiffFormat.get();
-        case OutputTable::Writer::mp3:  return lameFormat.get();
-        case OutputTable::Writer::ogg:  return oggFormat.get();
+        case OutputTable::Writer::mp3: return lameFormat.get();
+        case OutputTable::Writer::ogg: return oggFormat.get();
         case OutputTable::Writer::flac: return flacFormat.get();
     }
 

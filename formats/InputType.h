@@ -14,6 +14,6 @@ struct InputType
         flac,
         mp3,
         ogg,
-        decoded     // read through the decoding helper, whatever the container
+        decoded // read through the decoding helper, whatever the container
     };
 };

@@ -1,7 +1,7 @@
 #include "output/ExactBlockWriter.h"
 
 #if JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 bool ExactBlockWriter::write (juce::AudioFormatWriter& writer, juce::AudioBuffer<float>& block, int numFrames)
@@ -41,7 +41,7 @@ void ExactBlockWriter::toIntegers (const float* source, int* destination, int nu
     constexpr float largestBelowScale = 2147483520.0f;
     int i = 0;
 
-   #if JUCE_USE_SSE_INTRINSICS
+#if JUCE_USE_SSE_INTRINSICS
     // Four at a time: the compiler does not turn the loop below into vector
     // minimum and maximum instructions by itself, and this conversion is a
     // large part of the time a lossless output takes.
@@ -56,7 +56,7 @@ void ExactBlockWriter::toIntegers (const float* source, int* destination, int nu
         const auto clamped = _mm_min_ps (_mm_max_ps (scaled, lowest), highest);
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + i), _mm_and_si128 (_mm_cvttps_epi32 (clamped), isNumber));
     }
-   #endif
+#endif
 
     for (; i < numSamples; ++i)
     {

@@ -69,9 +69,9 @@ OutputFile::Naming OutputFactory::prepareFolder (const juce::File& folder)
 }
 
 OutputFactory::Output OutputFactory::create (juce::AudioFormat* writingFormat, int outputChoice,
-                                                     const juce::File& source,
-                                                     const juce::AudioFormatReader& sourceReader,
-                                                     const juce::File& destination, const juce::String& subfolder)
+                                             const juce::File& source,
+                                             const juce::AudioFormatReader& sourceReader,
+                                             const juce::File& destination, const juce::String& subfolder)
 {
     const auto settings = OutputSettings::forChoice (writingFormat, outputChoice, (int) sourceReader.bitsPerSample);
     const auto folder = destination.getChildFile (subfolder);
@@ -89,7 +89,7 @@ OutputFactory::Output OutputFactory::create (juce::AudioFormat* writingFormat, i
         return output;
 
     output.file = std::make_unique<OutputFile> (folder, source.getFileNameWithoutExtension(), settings.extension,
-                                                 prepareFolder (folder));
+                                                prepareFolder (folder));
 
     if (! output.file->isOpen())
     {

@@ -365,8 +365,8 @@ juce::String OutputFile::describeError (int error, const juce::File& folder)
     {
         case ENOSPC:
         case EDQUOT: return "The disk is full";
-        case EFBIG:  return "The file grew larger than " + folder.getFullPathName() + " allows";
-        default:     break;
+        case EFBIG: return "The file grew larger than " + folder.getFullPathName() + " allows";
+        default: break;
     }
 
     const auto text = juce::String (std::generic_category().message (error));

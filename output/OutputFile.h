@@ -51,9 +51,9 @@ public:
     /** How the folder's file system lets a finished file take its final name. */
     enum class Naming
     {
-        renameNoReplace,    // renameat2 with RENAME_NOREPLACE
-        linkThenUnlink,     // a hard link under the final name, then the partial name removed
-        finalNameAtOnce     // neither: the file is created under its final name
+        renameNoReplace, // renameat2 with RENAME_NOREPLACE
+        linkThenUnlink,  // a hard link under the final name, then the partial name removed
+        finalNameAtOnce  // neither: the file is created under its final name
     };
 
     /** Creates the output of name.extension in folder; see isOpen() and getFailure(). */
@@ -64,12 +64,12 @@ public:
     ~OutputFile();
 
     /** True when the file was created and can be written. */
-    bool isOpen() const noexcept                { return handle >= 0; }
+    bool isOpen() const noexcept { return handle >= 0; }
 
     /** The open file (for reading and writing, and seekable); it stays owned by
         this object. A child process may be given a duplicate of it.
     */
-    int getDescriptor() const noexcept          { return handle; }
+    int getDescriptor() const noexcept { return handle; }
 
     /** The file under its current name: the partial, or the final name once committed. */
     juce::File getFile() const;
@@ -85,8 +85,8 @@ public:
     */
     void abandon();
 
-    bool hasFailed() const noexcept             { return failure.isNotEmpty() || abandoned; }
-    bool isAbandoned() const noexcept           { return abandoned; }
+    bool hasFailed() const noexcept { return failure.isNotEmpty() || abandoned; }
+    bool isAbandoned() const noexcept { return abandoned; }
     const juce::String& getFailure() const noexcept { return failure; }
 
     //==============================================================================

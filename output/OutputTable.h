@@ -10,17 +10,24 @@
 struct OutputTable
 {
     /** The format that writes an output; the registry holds its object. */
-    enum class Writer { wav, aiff, mp3, ogg, flac };
+    enum class Writer
+    {
+        wav,
+        aiff,
+        mp3,
+        ogg,
+        flac
+    };
 
     struct Row
     {
-        const char* text;           // as the selector shows it
-        const char* name;           // short, without spaces, where a text will not do
+        const char* text; // as the selector shows it
+        const char* name; // short, without spaces, where a text will not do
         Writer writer;
         const char* extension;
-        int fixedBits;              // 0: the source's depth
-        int maxSourceBits;          // 0: the source's depth unchanged
-        int qualityOptionIndex;     // into the writing format's getQualityOptions()
+        int fixedBits;          // 0: the source's depth
+        int maxSourceBits;      // 0: the source's depth unchanged
+        int qualityOptionIndex; // into the writing format's getQualityOptions()
 
         /** The depth this output writes a source of sourceBits at. */
         int getBitsFor (int sourceBits) const;

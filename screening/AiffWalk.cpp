@@ -7,9 +7,9 @@ namespace ContainerWalk
         /** What a COMM chunk holds, if the application can read it. */
         struct Common
         {
-            int bytesPerFrame = 0;          // 0 when unreadable
-            int64 frames = 0;               // as the chunk counts them
-            unsigned int declaredBits = 0;  // a PCM depth below its container's, or 0
+            int bytesPerFrame = 0;         // 0 when unreadable
+            int64 frames = 0;              // as the chunk counts them
+            unsigned int declaredBits = 0; // a PCM depth below its container's, or 0
             SoundCoding coding;
         };
 
@@ -94,7 +94,7 @@ namespace ContainerWalk
                 return {};
 
             const auto formSize = in.readIntBigEndian(); // signed, as JUCE takes it
-            const auto isStreamed = formSize == 0; // sizes unset: the sound runs to the end
+            const auto isStreamed = formSize == 0;       // sizes unset: the sound runs to the end
             const auto formEnd = isStreamed ? size : 8 + (int64) formSize;
             const auto kind = readId (in);
 

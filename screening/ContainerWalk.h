@@ -19,10 +19,10 @@ namespace ContainerWalk
     struct Container
     {
         bool readable = false;
-        int64 start = 0, end = 0;   // the bytes handed to the format's reader
-        int64 frames = 0;           // the most frames the file can hold
-        int64 margin = 0;           // how far below that a reader's length may be and still be trusted
-        bool isCounted = false;     // frames is the real count, whatever the reader estimates
+        int64 start = 0, end = 0; // the bytes handed to the format's reader
+        int64 frames = 0;         // the most frames the file can hold
+        int64 margin = 0;         // how far below that a reader's length may be and still be trusted
+        bool isCounted = false;   // frames is the real count, whatever the reader estimates
 
         // Size fields left unset (0) by a streaming writer, and what the file holds;
         // sample sizes below their containers', and the containers' sizes.
@@ -70,10 +70,22 @@ namespace ContainerWalk
     int64 skipId3v2Tags (juce::InputStream& in, int64 pos);
 
     //==============================================================================
-    namespace Wav  { Container screen (juce::InputStream& in); }
-    namespace Aiff { Container screen (juce::InputStream& in); }
-    namespace Flac { Container screen (juce::InputStream& in); }
-    namespace Mp3  { Container screen (juce::InputStream& in); }
+    namespace Wav
+    {
+        Container screen (juce::InputStream& in);
+    }
+    namespace Aiff
+    {
+        Container screen (juce::InputStream& in);
+    }
+    namespace Flac
+    {
+        Container screen (juce::InputStream& in);
+    }
+    namespace Mp3
+    {
+        Container screen (juce::InputStream& in);
+    }
     namespace Ogg
     {
         Container screen (juce::InputStream& in);

@@ -22,11 +22,11 @@ namespace
 
         switch (WEXITSTATUS (status))
         {
-            case 0:                         return {};
-            case StreamHeader::unreadable:  return "Not a readable audio file";
-            case StreamHeader::noSound:     return "No sound in this file";
-            case StreamHeader::damaged:     return "The sound in this file is damaged or cut short";
-            default:                        return "The decoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
+            case 0: return {};
+            case StreamHeader::unreadable: return "Not a readable audio file";
+            case StreamHeader::noSound: return "No sound in this file";
+            case StreamHeader::damaged: return "The sound in this file is damaged or cut short";
+            default: return "The decoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
         }
     }
 }

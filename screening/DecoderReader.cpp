@@ -8,11 +8,7 @@ namespace
     juce::String getCodingName (const juce::String& decoder)
     {
         static const std::pair<const char*, const char*> names[] = {
-            { "aac", "AAC" }, { "aac_latm", "AAC" }, { "alac", "ALAC" }, { "opus", "Opus" }, { "libopus", "Opus" },
-            { "vorbis", "Vorbis" }, { "flac", "FLAC" }, { "wmav1", "WMA 1" }, { "wmav2", "WMA 2" },
-            { "wmapro", "WMA Pro" }, { "wmalossless", "WMA Lossless" }, { "wavpack", "WavPack" },
-            { "ac3", "AC-3" }, { "eac3", "E-AC-3" }, { "amrnb", "AMR-NB" }, { "amrwb", "AMR-WB" },
-            { "mp3float", "MP3" }, { "mp2float", "MP2" }
+            { "aac", "AAC" }, { "aac_latm", "AAC" }, { "alac", "ALAC" }, { "opus", "Opus" }, { "libopus", "Opus" }, { "vorbis", "Vorbis" }, { "flac", "FLAC" }, { "wmav1", "WMA 1" }, { "wmav2", "WMA 2" }, { "wmapro", "WMA Pro" }, { "wmalossless", "WMA Lossless" }, { "wavpack", "WavPack" }, { "ac3", "AC-3" }, { "eac3", "E-AC-3" }, { "amrnb", "AMR-NB" }, { "amrwb", "AMR-WB" }, { "mp3float", "MP3" }, { "mp2float", "MP2" }
         };
 
         for (const auto& [decoderName, shown] : names)

@@ -24,8 +24,7 @@ namespace
     {
         const auto ring = ::memfd_create ("qen-decoder-ring", MFD_CLOEXEC | MFD_ALLOW_SEALING);
 
-        if (ring >= 0 && (::ftruncate (ring, (off_t) SoundRing::ringBytes) != 0
-                          || ::fcntl (ring, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0))
+        if (ring >= 0 && (::ftruncate (ring, (off_t) SoundRing::ringBytes) != 0 || ::fcntl (ring, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0))
         {
             const auto error = errno;
             ::close (ring);

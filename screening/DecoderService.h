@@ -20,10 +20,10 @@ public:
     /** One decode of a file, its output going through a ring (decoder/SoundRing.h). */
     struct Decode
     {
-        int channel = -1;           // the helper's counts of what it wrote, and ours of what we read
-        int ring = -1;              // the shared memory holding the header and the sound
-        int end = -1;               // gives the child's wait status when it ends; closing it kills the child
-        juce::String failure;       // why none is open, when the decode could not be asked for
+        int channel = -1;     // the helper's counts of what it wrote, and ours of what we read
+        int ring = -1;        // the shared memory holding the header and the sound
+        int end = -1;         // gives the child's wait status when it ends; closing it kills the child
+        juce::String failure; // why none is open, when the decode could not be asked for
     };
 
     /** Asks for the source (which stays the caller's) to be decoded from the

@@ -5,7 +5,8 @@ G711Reader::G711Reader (juce::InputStream* source, const SoundCoding& coding, ju
 {
     for (int code = 0; code < 256; ++code)
         samples[(size_t) code] = (coding.kind == SoundCoding::aLaw ? decodeALaw ((juce::uint8) code)
-                                                                   : decodeMuLaw ((juce::uint8) code)) * 65536;
+                                                                   : decodeMuLaw ((juce::uint8) code))
+                               * 65536;
 }
 
 int G711Reader::decodeMuLaw (juce::uint8 code)

@@ -227,8 +227,7 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading&
     // A stream in memory is read in place; any other through a buffer.
     const auto isInMemory = dynamic_cast<juce::MemoryInputStream*> (stream.get()) != nullptr;
 
-    const auto container = [&]
-    {
+    const auto container = [&] {
         if (isInMemory)
             return reading.walk (*stream);
 

@@ -2,7 +2,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-namespace ContainerWalk { struct Container; }
+namespace ContainerWalk
+{
+    struct Container;
+}
 class DecoderFormat;
 
 /** Opens readers for input files, and keeps from JUCE's readers what they would

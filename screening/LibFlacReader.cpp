@@ -11,10 +11,10 @@ namespace
     {
         switch (status)
         {
-            case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC:          return "damaged FLAC data (lost sync)";
-            case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:         return "damaged FLAC data (a bad frame header)";
+            case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC: return "damaged FLAC data (lost sync)";
+            case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER: return "damaged FLAC data (a bad frame header)";
             case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH: return "damaged FLAC data (a frame fails its CRC)";
-            default:                                                   return "damaged FLAC data";
+            default: return "damaged FLAC data";
         }
     }
 }
@@ -38,7 +38,8 @@ bool LibFlacReader::start()
     running = input->setPosition (0)
            && FLAC__stream_decoder_set_md5_checking (decoder, true)
            && FLAC__stream_decoder_init_stream (decoder, readBytes, seekBytes, tellBytes, lengthOfBytes, isAtEnd,
-                                                takeFrame, takeMetadata, takeError, this) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+                                                takeFrame, takeMetadata, takeError, this)
+                  == FLAC__STREAM_DECODER_INIT_STATUS_OK;
     frameRange = {};
     return running && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
 }

@@ -51,7 +51,7 @@ private:
 
     FLAC__StreamDecoder* const decoder = FLAC__stream_decoder_new();
     bool ok = false;
-    bool running = false;   // initialised: FLAC__stream_decoder_finish ends that
+    bool running = false; // initialised: FLAC__stream_decoder_finish ends that
     bool seeking = false;
     juce::String failure;
 

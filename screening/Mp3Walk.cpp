@@ -22,8 +22,7 @@ namespace ContainerWalk
         */
         Frame parseHeader (uint32 header, int freeLength)
         {
-            static constexpr int bitRates[2][3][15] =
-            {
+            static constexpr int bitRates[2][3][15] = {
                 { { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 },
                   { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384 },
                   { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 } },

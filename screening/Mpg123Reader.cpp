@@ -12,7 +12,8 @@ namespace
     off_t seekInStream (void* opaque, off_t offset, int whence)
     {
         auto* stream = static_cast<juce::InputStream*> (opaque);
-        const auto base = whence == SEEK_CUR ? stream->getPosition() : whence == SEEK_END ? stream->getTotalLength() : 0;
+        const auto base = whence == SEEK_CUR ? stream->getPosition() : whence == SEEK_END ? stream->getTotalLength()
+                                                                                          : 0;
         const auto target = base + (juce::int64) offset;
 
         if (whence < SEEK_SET || whence > SEEK_END || target < 0 || ! stream->setPosition (target))

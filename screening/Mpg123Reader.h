@@ -31,8 +31,8 @@ private:
     void seekTo (juce::int64 frame);
 
     mpg123_handle_struct* handle = nullptr;
-    juce::int64 position = 0;           // the frame the next decoded sample belongs to
-    const float* decoded = nullptr;     // the rest of libmpg123's last decoded frame, interleaved
+    juce::int64 position = 0;       // the frame the next decoded sample belongs to
+    const float* decoded = nullptr; // the rest of libmpg123's last decoded frame, interleaved
     int decodedFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Mpg123Reader)

@@ -9,7 +9,7 @@ namespace
 
     struct ChannelState
     {
-        int first = 0, second = 0;     // the coefficients
+        int first = 0, second = 0; // the coefficients
         int delta = 0, sample1 = 0, sample2 = 0;
 
         int expand (int code)
@@ -45,8 +45,7 @@ void MsAdpcmReader::decodeBlock (const juce::uint8* bytes, int* frames)
     const auto frameCount = blockFrames;
     const auto* codes = bytes + 7 * channels;
 
-    const auto start = [&] (int channel)
-    {
+    const auto start = [&] (int channel) {
         const auto readShort = [&] (int field) { return (int) (juce::int16) juce::ByteOrder::littleEndianShort (bytes + channels * (1 + 2 * field) + 2 * channel); };
 
         // A predictor index out of the table is taken as 0, as sox takes it.

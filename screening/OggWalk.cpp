@@ -103,7 +103,7 @@ namespace ContainerWalk
 
                 // A page of another stream interleaved with this one is not followed.
                 readable = link != nullptr && ogg_page_serialno (&page) == link->stream.serialno
-                           && ogg_stream_pagein (&link->stream, &page) == 0;
+                        && ogg_stream_pagein (&link->stream, &page) == 0;
 
                 for (ogg_packet packet; readable && ogg_stream_packetout (&link->stream, &packet) > 0;)
                 {
@@ -143,7 +143,10 @@ namespace ContainerWalk
             if (in.read (page + pageHeaderBytes, segments + 8) != segments + 8)
                 return false;
 
-            return std::memcmp (packet, "OpusHead", 8) == 0 || std::memcmp (packet, "\x7f" "FLAC", 5) == 0;
+            return std::memcmp (packet, "OpusHead", 8) == 0 || std::memcmp (packet, "\x7f"
+                                                                                    "FLAC",
+                                                                            5)
+                                                                   == 0;
         }
     }
 }

@@ -5,11 +5,11 @@ ReadCheckedStream::ReadCheckedStream (juce::InputStream* sourceStream)
 {
 }
 
-juce::int64 ReadCheckedStream::getTotalLength()             { return length; }
-bool ReadCheckedStream::isExhausted()                       { return source->getPosition() >= length; }
-juce::int64 ReadCheckedStream::getPosition()                { return source->getPosition(); }
-bool ReadCheckedStream::setPosition (juce::int64 position)  { return source->setPosition (position); }
-juce::String ReadCheckedStream::getReadFailure() const      { return failure; }
+juce::int64 ReadCheckedStream::getTotalLength() { return length; }
+bool ReadCheckedStream::isExhausted() { return source->getPosition() >= length; }
+juce::int64 ReadCheckedStream::getPosition() { return source->getPosition(); }
+bool ReadCheckedStream::setPosition (juce::int64 position) { return source->setPosition (position); }
+juce::String ReadCheckedStream::getReadFailure() const { return failure; }
 
 int ReadCheckedStream::read (void* destBuffer, int maxBytesToRead)
 {

@@ -5,10 +5,10 @@ SizePatchedStream::SizePatchedStream (juce::InputStream* sourceStream, std::vect
 {
 }
 
-juce::int64 SizePatchedStream::getTotalLength()             { return source->getTotalLength(); }
-bool SizePatchedStream::isExhausted()                       { return source->isExhausted(); }
-juce::int64 SizePatchedStream::getPosition()                { return source->getPosition(); }
-bool SizePatchedStream::setPosition (juce::int64 position)  { return source->setPosition (position); }
+juce::int64 SizePatchedStream::getTotalLength() { return source->getTotalLength(); }
+bool SizePatchedStream::isExhausted() { return source->isExhausted(); }
+juce::int64 SizePatchedStream::getPosition() { return source->getPosition(); }
+bool SizePatchedStream::setPosition (juce::int64 position) { return source->setPosition (position); }
 
 int SizePatchedStream::read (void* destBuffer, int maxBytesToRead)
 {

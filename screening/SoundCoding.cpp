@@ -8,11 +8,11 @@ std::unique_ptr<juce::AudioFormatReader> SoundCoding::createDecoder (juce::Input
 {
     switch (kind)
     {
-        case float64:  return std::make_unique<Float64Reader> (source, *this, frames);
+        case float64: return std::make_unique<Float64Reader> (source, *this, frames);
         case muLaw:
-        case aLaw:     return std::make_unique<G711Reader> (source, *this, frames);
+        case aLaw: return std::make_unique<G711Reader> (source, *this, frames);
         case imaAdpcm: return std::make_unique<ImaAdpcmReader> (source, *this, frames);
-        case msAdpcm:  return std::make_unique<MsAdpcmReader> (source, *this, frames);
+        case msAdpcm: return std::make_unique<MsAdpcmReader> (source, *this, frames);
         case framework: break;
     }
 

@@ -11,7 +11,7 @@ struct SoundCoding
 {
     enum Kind
     {
-        framework,  // JUCE's reader decodes it
+        framework, // JUCE's reader decodes it
         float64,
         muLaw,
         aLaw,
@@ -23,9 +23,9 @@ struct SoundCoding
     bool isBigEndian = false;
     unsigned int channels = 0;
     double rate = 0.0;
-    juce::int64 dataStart = 0;      // where the sound data starts in the stream
-    int blockBytes = 0;             // ADPCM: the bytes of a block, the frames it codes,
-    int framesPerBlock = 0;         // and MS ADPCM's table of predictor coefficient pairs
+    juce::int64 dataStart = 0; // where the sound data starts in the stream
+    int blockBytes = 0;        // ADPCM: the bytes of a block, the frames it codes,
+    int framesPerBlock = 0;    // and MS ADPCM's table of predictor coefficient pairs
     std::vector<std::pair<int, int>> coefficients;
 
     /** The reader of a coding the application decodes, reading from source (which

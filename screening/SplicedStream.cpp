@@ -7,9 +7,9 @@ SplicedStream::SplicedStream (juce::InputStream* sourceStream, std::vector<juce:
         totalLength += piece.getLength();
 }
 
-juce::int64 SplicedStream::getTotalLength()             { return totalLength; }
-bool SplicedStream::isExhausted()                       { return position >= totalLength; }
-juce::int64 SplicedStream::getPosition()                { return position; }
+juce::int64 SplicedStream::getTotalLength() { return totalLength; }
+bool SplicedStream::isExhausted() { return position >= totalLength; }
+juce::int64 SplicedStream::getPosition() { return position; }
 
 bool SplicedStream::setPosition (juce::int64 newPosition)
 {

@@ -28,7 +28,7 @@ namespace ContainerWalk
         /** What a fmt chunk holds, if the application can read it. */
         struct Format
         {
-            int blockBytes = 0;             // a frame's bytes, or an ADPCM block's; 0 when unreadable
+            int blockBytes = 0; // a frame's bytes, or an ADPCM block's; 0 when unreadable
             int framesPerBlock = 1;
             unsigned int declaredBits = 0;  // a PCM depth below its container's, or 0
             unsigned int containerBits = 0; // the container's, when the bits field says less
@@ -153,14 +153,14 @@ namespace ContainerWalk
 
             switch (tag)
             {
-                case Tag::pcm:       return readPcm (format, bits, validBits, blockAlign);
+                case Tag::pcm: return readPcm (format, bits, validBits, blockAlign);
                 case Tag::ieeeFloat: return readFloat (format, bits, blockAlign);
-                case Tag::muLaw:     return readG711 (format, SoundCoding::muLaw, bits, blockAlign);
-                case Tag::aLaw:      return readG711 (format, SoundCoding::aLaw, bits, blockAlign);
-                case Tag::imaAdpcm:  return readAdpcm (format, SoundCoding::imaAdpcm, bits, blockAlign,
-                                                       extraBytes >= 2 ? (int) (juce::uint16) in.readShort() : 0);
-                case Tag::msAdpcm:   return readMsAdpcm (in, format, bits, blockAlign, extraBytes);
-                default:             return {};
+                case Tag::muLaw: return readG711 (format, SoundCoding::muLaw, bits, blockAlign);
+                case Tag::aLaw: return readG711 (format, SoundCoding::aLaw, bits, blockAlign);
+                case Tag::imaAdpcm: return readAdpcm (format, SoundCoding::imaAdpcm, bits, blockAlign,
+                                                      extraBytes >= 2 ? (int) (juce::uint16) in.readShort() : 0);
+                case Tag::msAdpcm: return readMsAdpcm (in, format, bits, blockAlign, extraBytes);
+                default: return {};
             }
         }
 

@@ -85,11 +85,22 @@ namespace
 
     // The entries a drop adds; "Add files" shows exactly when that is not none.
     const DragCase dragCases[] = {
-        { { "take.wav" }, 1 },       { { "ZOOM0001.WAV" }, 1 },  { { "Take.Flac" }, 1 },    { { "DSC_0042.MP3" }, 1 },
-        { { "A.Aif" }, 1 },          { { "missing.WAV" }, 1 },   { { "take.wav.bak" }, 0 }, { { "notes" }, 0 },
-        { { ".wav" }, 0 },           { { "x.wav" }, 0 },         { { "x.wav/notes.txt" }, 0 },
-        { { "Album" }, 1 },          { { "Quiet" }, 0 },         { { "Empty" }, 0 },
-        { { "notes", "x.wav", "ZOOM0001.WAV" }, 1 },              { { "Album", "Quiet", "take.wav", "Take.Flac" }, 3 },
+        { { "take.wav" }, 1 },
+        { { "ZOOM0001.WAV" }, 1 },
+        { { "Take.Flac" }, 1 },
+        { { "DSC_0042.MP3" }, 1 },
+        { { "A.Aif" }, 1 },
+        { { "missing.WAV" }, 1 },
+        { { "take.wav.bak" }, 0 },
+        { { "notes" }, 0 },
+        { { ".wav" }, 0 },
+        { { "x.wav" }, 0 },
+        { { "x.wav/notes.txt" }, 0 },
+        { { "Album" }, 1 },
+        { { "Quiet" }, 0 },
+        { { "Empty" }, 0 },
+        { { "notes", "x.wav", "ZOOM0001.WAV" }, 1 },
+        { { "Album", "Quiet", "take.wav", "Take.Flac" }, 3 },
         { {}, 0 },
     };
 }
@@ -219,7 +230,11 @@ TEST_F (FileDropTest, EachSupportedDropShowsTheRingAgain)
 
 TEST_F (FileDropTest, ReadingProgressCountsReadFilesAndIsDoneWhenEmpty)
 {
-    struct Case { int entries, read; float expected; };
+    struct Case
+    {
+        int entries, read;
+        float expected;
+    };
 
     const Case cases[] = {
         { 0, 0, 1.0f },

@@ -7,7 +7,13 @@ TEST (FilesWindow, TableFillsInAsFilesAreRead)
     qentest::TemporaryFolder folder;
     juce::StringArray paths;
 
-    struct Tone { const char* name; int rate, channels; double seconds; const char* encoding; };
+    struct Tone
+    {
+        const char* name;
+        int rate, channels;
+        double seconds;
+        const char* encoding;
+    };
 
     const Tone tones[] = {
         { "interview.wav", 48000, 2, 12.5, "-b 24" },
@@ -50,7 +56,8 @@ TEST (FilesWindow, TableFillsInAsFilesAreRead)
     EXPECT_EQ (main->fileTable.model.getCellText (8, FileTableModel::rateColumn), "-");
 
     const auto shots = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                           .getParentDirectory().getChildFile ("screenshots");
+                           .getParentDirectory()
+                           .getChildFile ("screenshots");
     shots.createDirectory();
     const auto shot = shots.getChildFile ("files-window.png");
     EXPECT_EQ (qentest::runCommand ("import -window root " + qentest::quoted (shot.getFullPathName())).exitCode, 0);

@@ -24,8 +24,7 @@ namespace
         /** Writes raw bytes to the socket and waits for the listener to answer or close. */
         juce::String sendRaw (const juce::MemoryBlock& bytes)
         {
-            auto answered = std::async (std::launch::async, [this, bytes]
-            {
+            auto answered = std::async (std::launch::async, [this, bytes] {
                 sockaddr_un address {};
                 address.sun_family = AF_UNIX;
                 socket.getFullPathName().copyToUTF8 (address.sun_path, sizeof (address.sun_path));
@@ -78,8 +77,7 @@ namespace
 TEST_F (InstanceChannelTest, PathsArriveInOrderOnTheMessageThread)
 {
     std::vector<bool> onMessageThread;
-    InstanceChannel channel (socket, [&] (const juce::StringArray& paths)
-    {
+    InstanceChannel channel (socket, [&] (const juce::StringArray& paths) {
         received.push_back (paths);
         onMessageThread.push_back (juce::MessageManager::getInstance()->isThisTheMessageThread());
     });
@@ -165,8 +163,7 @@ TEST_F (InstanceChannelTest, AnotherUserIsTurnedAway)
 
     // Another user's valid message: exit code 3 when the socket refuses the
     // connection, 0 when the message is taken, 1 when it is closed unanswered.
-    const auto asAnotherUser = [this]
-    {
+    const auto asAnotherUser = [this] {
         const auto script = "import socket, sys\n"
                             "s = socket.socket (socket.AF_UNIX)\n"
                             "try: s.connect (sys.argv[1])\n"
@@ -174,10 +171,11 @@ TEST_F (InstanceChannelTest, AnotherUserIsTurnedAway)
                             "s.sendall (b'qenConverter paths 1\\n/etc/passwd.wav\\0')\n"
                             "s.shutdown (socket.SHUT_WR)\n"
                             "sys.exit (0 if s.recv (8) == b'ok' else 1)\n";
-        auto run = std::async (std::launch::async, [this, script]
-        {
+        auto run = std::async (std::launch::async, [this, script] {
             return qentest::runCommand ("setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c "
-                                        + qentest::quoted (script) + " " + qentest::quoted (socket.getFullPathName()), 10000).exitCode;
+                                            + qentest::quoted (script) + " " + qentest::quoted (socket.getFullPathName()),
+                                        10000)
+                .exitCode;
         });
         qentest::pumpUntil ([&run] { return run.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 15000);
         return run.get();

@@ -99,12 +99,11 @@ TEST_F (MainComponentTest, HeaderPaintsFillBandLineAndTitle)
             EXPECT_EQ (image.getPixelAt (x, 107).getARGB(), 0xFFFFFFFFu) << "x " << x;
 
         // "converter" in white inside (180, 64, 200, 30); the logo's white word to its left.
-        const auto whitePixelsIn = [&image] (juce::Rectangle<int> area)
-        {
+        const auto whitePixelsIn = [&image] (juce::Rectangle<int> area) {
             int count = 0;
             for (int y = area.getY(); y < area.getBottom(); ++y)
                 for (int x = area.getX(); x < area.getRight(); ++x)
-                    {
+                {
                     const auto p = image.getPixelAt (x, y);
                     count += p.getRed() > 230 && p.getGreen() > 230 && p.getBlue() > 230 ? 1 : 0;
                 }
@@ -157,12 +156,12 @@ TEST_F (MainComponentTest, DropHintShowsWhileNothingIsListedAndNoOverlayIsUp)
     };
 
     const Case cases[] = {
-        { "nothing listed",                         false, false, false, true },
-        { "a file listed",                          true,  false, false, false },
-        { "nothing listed, a drag hovering",        false, true,  false, false },
-        { "nothing listed, converting",             false, false, true,  false },
-        { "a file listed, converting",              true,  false, true,  false },
-        { "cleared again",                          false, false, false, true },
+        { "nothing listed", false, false, false, true },
+        { "a file listed", true, false, false, false },
+        { "nothing listed, a drag hovering", false, true, false, false },
+        { "nothing listed, converting", false, false, true, false },
+        { "a file listed, converting", true, false, true, false },
+        { "cleared again", false, false, false, true },
     };
 
     for (const auto& c : cases)

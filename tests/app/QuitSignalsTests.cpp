@@ -15,8 +15,7 @@ TEST (QuitSignals, EachSignalBecomesACallOnTheMessageThread)
         bool onMessageThread = false;
 
         {
-            const QuitSignals signals ([&]
-            {
+            const QuitSignals signals ([&] {
                 ++calls;
                 onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
             });

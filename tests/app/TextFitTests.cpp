@@ -72,8 +72,7 @@ namespace
             if (text.horizontalScale < readableScale)
                 faults.add ("condensed past " + juce::String (readableScale, 2) + ": " + describe (text));
 
-            const auto allowed = std::any_of (namesAllowedAnEllipsis.begin(), namesAllowedAnEllipsis.end(), [&text] (auto& name)
-            {
+            const auto allowed = std::any_of (namesAllowedAnEllipsis.begin(), namesAllowedAnEllipsis.end(), [&text] (auto& name) {
                 return withoutSpaces (name).startsWith (text.characters.trimCharactersAtEnd (ellipsis));
             });
 
@@ -126,18 +125,18 @@ namespace
     };
 
     const Row rows[] = {
-        { "click.wav",            0, 1,                  0.1,     8,  8000.0,   "WAV",  "1.0 B",   "0.1s",      "8k" },
-        { "memo.aiff",            1, 500,                0.5,     16, 11025.0,  "AIFF", "500 B",   "0.5s",      "11k" },
-        { "loop.flac",            2, 1023,               59.94,   24, 22050.0,  "FLAC", "1023 B",  "59.9s",     "22.1k" },
-        { "podcast.mp3",          3, 1536,               60.0,    32, 44100.0,  "MP3",  "1.5 KB",  "60.0s",     "44.1k" },
-        { "theme.ogg",            4, 102400,             119.97,  16, 48000.0,  "OGG",  "100 KB",  "2m0.0s",    "48k" },
-        { "session take 12.wav",  0, 1048575,            599.94,  24, 88200.0,  "WAV",  "1024 KB", "9m59.9s",   "88.2k" },
-        { "interview.aiff",       1, 24536678,           3599.9,  24, 96000.0,  "AIFF", "23.4 MB", "59m59.9s",  "96k" },
-        { "concert.flac",         2, 157600000,          4503.2,  24, 176400.0, "FLAC", "150 MB",  "75m3.2s",   "176.4k" },
-        { "night recording.wav",  0, 1288490189,         7425.6,  32, 192000.0, "WAV",  "1.2 GB",  "123m45.6s", "192k" },
+        { "click.wav", 0, 1, 0.1, 8, 8000.0, "WAV", "1.0 B", "0.1s", "8k" },
+        { "memo.aiff", 1, 500, 0.5, 16, 11025.0, "AIFF", "500 B", "0.5s", "11k" },
+        { "loop.flac", 2, 1023, 59.94, 24, 22050.0, "FLAC", "1023 B", "59.9s", "22.1k" },
+        { "podcast.mp3", 3, 1536, 60.0, 32, 44100.0, "MP3", "1.5 KB", "60.0s", "44.1k" },
+        { "theme.ogg", 4, 102400, 119.97, 16, 48000.0, "OGG", "100 KB", "2m0.0s", "48k" },
+        { "session take 12.wav", 0, 1048575, 599.94, 24, 88200.0, "WAV", "1024 KB", "9m59.9s", "88.2k" },
+        { "interview.aiff", 1, 24536678, 3599.9, 24, 96000.0, "AIFF", "23.4 MB", "59m59.9s", "96k" },
+        { "concert.flac", 2, 157600000, 4503.2, 24, 176400.0, "FLAC", "150 MB", "75m3.2s", "176.4k" },
+        { "night recording.wav", 0, 1288490189, 7425.6, 32, 192000.0, "WAV", "1.2 GB", "123m45.6s", "192k" },
         { "a rather long file name that does not fit its column.flac",
-                                  2, 161061273600,       36000.0, 24, 352800.0, "FLAC", "150 GB",  "600m0.0s",  "352.8k" },
-        { "master.wav",           0, 10737418240,        1.0,     32, 384000.0, "WAV",  "10.0 GB", "1.0s",      "384k" },
+          2, 161061273600, 36000.0, 24, 352800.0, "FLAC", "150 GB", "600m0.0s", "352.8k" },
+        { "master.wav", 0, 10737418240, 1.0, 32, 384000.0, "WAV", "10.0 GB", "1.0s", "384k" },
     };
 
     /** The real window's content at 400 wide and a given height, with the look
@@ -247,7 +246,11 @@ TEST_P (TextFitTest, UnreadAndUnreadableEntries)
 
 TEST_P (TextFitTest, ConvertingUpToFiveDigitCounts)
 {
-    struct Case { int fileIndex, count; const char* text; };
+    struct Case
+    {
+        int fileIndex, count;
+        const char* text;
+    };
 
     const Case cases[] = {
         { -1, 1, "Converting 0 / 1" },
@@ -309,7 +312,13 @@ TEST (TextFit, TooltipsShowTheirWholeText)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     const juce::String texts[] = {
-        "WAV", "-", "1023.0 KB", "150.3 MB", "123m45.6s", "24 bit", "352.8kHz",
+        "WAV",
+        "-",
+        "1023.0 KB",
+        "150.3 MB",
+        "123m45.6s",
+        "24 bit",
+        "352.8kHz",
         "WAV, AIFF, FLAC, MP3, OGG, M4A, OPUS, WMA, MP4, AAC, AC3, APE, WV, CAF and AMR",
         "/home/someone/Music/Field recordings 2023/Forest at dawn, second take with the wind screen.flac",
         "/media/someone/RECORDER/STEREO/FOLDER01/ZOOM0001_LR_2023-06-11_07-45-12_FOREST_DAWN_TAKE_TWO.WAV",

@@ -71,14 +71,14 @@ namespace
 
     // Each key does what the mouse could do at that moment, and nothing else.
     const KeyCase keyCases[] = {
-        { "Return with files listed",                 returnKey,  true,  false, 1, 0 },
-        { "Ctrl+Return with files listed",            ctrlReturn, true,  false, 1, 0 },
-        { "Return with nothing listed",               returnKey,  false, false, 0, 0 },
-        { "Ctrl+Return with nothing listed",          ctrlReturn, false, false, 0, 0 },
-        { "Ctrl+Return during a batch",               ctrlReturn, true,  true,  0, 0 },
-        { "Escape during a batch",                    escapeKey,  true,  true,  0, 1 },
-        { "Escape without a batch",                   escapeKey,  true,  false, 0, 0 },
-        { "Alt+T during a batch",                     altT,       true,  true,  0, 0 },
+        { "Return with files listed", returnKey, true, false, 1, 0 },
+        { "Ctrl+Return with files listed", ctrlReturn, true, false, 1, 0 },
+        { "Return with nothing listed", returnKey, false, false, 0, 0 },
+        { "Ctrl+Return with nothing listed", ctrlReturn, false, false, 0, 0 },
+        { "Ctrl+Return during a batch", ctrlReturn, true, true, 0, 0 },
+        { "Escape during a batch", escapeKey, true, true, 0, 1 },
+        { "Escape without a batch", escapeKey, true, false, 0, 0 },
+        { "Alt+T during a batch", altT, true, true, 0, 0 },
     };
 }
 

@@ -80,8 +80,7 @@ TEST (WindowPlacementTest, EveryAreaHoldsTheWholeFrameCentred)
                 const auto what = "scale " + std::to_string (scale) + ", area " + std::to_string (extent)
                                 + ", frame " + std::to_string (frame.getTop()) + "/" + std::to_string (frame.getLeft());
 
-                const auto checkAxis = [&] (int p, int length, int start, int before, int after, int want)
-                {
+                const auto checkAxis = [&] (int p, int length, int start, int before, int after, int want) {
                     const auto physicalStart = clientStart (p, before, scale);
                     const auto leading = physicalStart - before - start;
                     const auto trailing = start + extent - (physicalStart + juce::roundToInt (length * scale) + after);

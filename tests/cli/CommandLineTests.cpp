@@ -19,17 +19,25 @@ namespace
 
 TEST (CommandLine, OptionsAsSoxFlacAndLameUsersWriteThem)
 {
-    struct Case { const char* arguments; int choice; const char* out; int jobs; bool quiet; int paths; };
+    struct Case
+    {
+        const char* arguments;
+        int choice;
+        const char* out;
+        int jobs;
+        bool quiet;
+        int paths;
+    };
 
     const Case cases[] = {
-        { "a.wav",                                   wav16,      "",      0, false, 1 },
-        { "--to flac-medium a.wav b.wav",            flacMedium, "",      0, false, 2 },
-        { "--to=mp3-192 a.wav",                      mp3Cbr192,  "",      0, false, 1 },
-        { "-t ogg-320 -o out -j 3 -q a.wav",         ogg320,     "out",   3, false, 1 },
-        { "--to FLAC-HIGH --quiet a.wav",            flacHigh,   "",      0, true,  1 },
-        { "--to \"24 bit AIFF\" a.wav",              aiff24,     "",      0, false, 1 },
-        { "--out=dest --jobs=12 folder",             wav16,      "dest",  12, false, 1 },
-        { "-- -starts-with-dash.wav",                wav16,      "",      0, false, 1 },
+        { "a.wav", wav16, "", 0, false, 1 },
+        { "--to flac-medium a.wav b.wav", flacMedium, "", 0, false, 2 },
+        { "--to=mp3-192 a.wav", mp3Cbr192, "", 0, false, 1 },
+        { "-t ogg-320 -o out -j 3 -q a.wav", ogg320, "out", 3, false, 1 },
+        { "--to FLAC-HIGH --quiet a.wav", flacHigh, "", 0, true, 1 },
+        { "--to \"24 bit AIFF\" a.wav", aiff24, "", 0, false, 1 },
+        { "--out=dest --jobs=12 folder", wav16, "dest", 12, false, 1 },
+        { "-- -starts-with-dash.wav", wav16, "", 0, false, 1 },
     };
 
     for (const auto& c : cases)
@@ -41,7 +49,8 @@ TEST (CommandLine, OptionsAsSoxFlacAndLameUsersWriteThem)
         EXPECT_EQ (line.action, CommandLine::Action::convert) << c.arguments;
         EXPECT_EQ (line.choice, c.choice) << c.arguments;
         EXPECT_EQ (line.outputFolder, juce::String (c.out).isEmpty() ? juce::File()
-                                                                       : juce::File::getCurrentWorkingDirectory().getChildFile (c.out)) << c.arguments;
+                                                                     : juce::File::getCurrentWorkingDirectory().getChildFile (c.out))
+            << c.arguments;
         EXPECT_EQ (line.jobs, c.jobs) << c.arguments;
         EXPECT_EQ (line.paths.size(), c.paths) << c.arguments;
     }
@@ -60,20 +69,24 @@ TEST (CommandLine, ActionsNeedNoPathsButConvertingAndInfoDo)
 
 TEST (CommandLine, UsageErrorsSayWhatIsWrong)
 {
-    struct Case { const char* arguments; const char* error; };
+    struct Case
+    {
+        const char* arguments;
+        const char* error;
+    };
 
     const Case cases[] = {
-        { "",                    "no files or folders given" },
-        { "--info",              "no files or folders given" },
-        { "--to",                "--to needs a value" },
-        { "--to mp4 a.wav",      "unknown output \"mp4\"" },
-        { "--jobs 0 a.wav",      "--jobs takes a whole number" },
-        { "--jobs two a.wav",    "--jobs takes a whole number" },
-        { "--jobs -1 a.wav",     "--jobs takes a whole number" },
-        { "--out= a.wav",        "--out needs a folder" },
-        { "--frobnicate a.wav",  "unknown option --frobnicate" },
-        { "--help=yes",          "unknown option --help=yes" },
-        { "- a.wav",             "unknown option -" },
+        { "", "no files or folders given" },
+        { "--info", "no files or folders given" },
+        { "--to", "--to needs a value" },
+        { "--to mp4 a.wav", "unknown output \"mp4\"" },
+        { "--jobs 0 a.wav", "--jobs takes a whole number" },
+        { "--jobs two a.wav", "--jobs takes a whole number" },
+        { "--jobs -1 a.wav", "--jobs takes a whole number" },
+        { "--out= a.wav", "--out needs a folder" },
+        { "--frobnicate a.wav", "unknown option --frobnicate" },
+        { "--help=yes", "unknown option --help=yes" },
+        { "- a.wav", "unknown option -" },
     };
 
     for (const auto& c : cases)
@@ -86,13 +99,18 @@ TEST (CommandLine, UsageErrorsSayWhatIsWrong)
 
 TEST (ProgressLine, SaysFilesPercentSpeedAndTimeLeft)
 {
-    struct Case { int done, total; double fraction, speed, secondsLeft; const char* text; };
+    struct Case
+    {
+        int done, total;
+        double fraction, speed, secondsLeft;
+        const char* text;
+    };
 
     const Case cases[] = {
-        { 0, 200, 0.0, 0.0, 0.0,      "0/200 files  0%" },
+        { 0, 200, 0.0, 0.0, 0.0, "0/200 files  0%" },
         { 12, 200, 0.37, 18.46, 42.2, "12/200 files  37%  18.5x real time  0:43 left" },
-        { 3, 12, 0.999, 2.0, 3725.0,  "3/12 files  99%  2.0x real time  1:02:05 left" },
-        { 12, 12, 1.2, 40.0, -1.0,    "12/12 files  100%  40.0x real time  0:00 left" },
+        { 3, 12, 0.999, 2.0, 3725.0, "3/12 files  99%  2.0x real time  1:02:05 left" },
+        { 12, 12, 1.2, 40.0, -1.0, "12/12 files  100%  40.0x real time  0:00 left" },
     };
 
     for (const auto& c : cases)

@@ -27,7 +27,7 @@ namespace
     {
         int width, height;
         bool supported;
-        juce::Rectangle<float> icon;    // where the icon's picture lands
+        juce::Rectangle<float> icon; // where the icon's picture lands
         int textTop;
     };
 
@@ -36,10 +36,10 @@ namespace
     // smallest window the area would reach into the text: both icons then stand
     // 6 above it, in the 137 pixels left.
     const OverlayCase overlayCases[] = {
-        { 400, 600, true,  { 123.0f, 223.0f, 154.0f, 154.0f },         400 },
+        { 400, 600, true, { 123.0f, 223.0f, 154.0f, 154.0f }, 400 },
         { 400, 600, false, { 131.428f, 231.428f, 137.144f, 137.144f }, 400 },
-        { 400, 400, true,  { 131.5f, 123.0f, 137.0f, 137.0f },         266 },
-        { 400, 400, false, { 131.5f, 123.0f, 137.0f, 137.0f },         266 },
+        { 400, 400, true, { 131.5f, 123.0f, 137.0f, 137.0f }, 266 },
+        { 400, 400, false, { 131.5f, 123.0f, 137.0f, 137.0f }, 266 },
     };
 }
 

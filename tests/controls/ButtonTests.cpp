@@ -7,15 +7,21 @@
 
 namespace
 {
-    enum class Pointer { away, over, pressed, pressedAway };
+    enum class Pointer
+    {
+        away,
+        over,
+        pressed,
+        pressedAway
+    };
 
     const char* describe (Pointer pointer)
     {
         switch (pointer)
         {
-            case Pointer::away:        return "pointer away";
-            case Pointer::over:        return "pointer over";
-            case Pointer::pressed:     return "pressed";
+            case Pointer::away: return "pointer away";
+            case Pointer::over: return "pointer over";
+            case Pointer::pressed: return "pressed";
             case Pointer::pressedAway: return "pressed, pointer dragged away";
         }
 
@@ -101,7 +107,7 @@ namespace
     class GoButtonTest : public testing::Test
     {
     protected:
-        GoButtonTest()             { qentest::showOnDesktop (button, windowPosition); }
+        GoButtonTest() { qentest::showOnDesktop (button, windowPosition); }
 
         ~GoButtonTest() override
         {
@@ -137,18 +143,24 @@ TEST_F (GoButtonTest, ColourFollowsListBatchAndPointer)
 {
     button.setSize (86, 26);
 
-    struct Case { int entries; bool batchRuns; Pointer pointer; Look look; };
+    struct Case
+    {
+        int entries;
+        bool batchRuns;
+        Pointer pointer;
+        Look look;
+    };
 
     const Case cases[] = {
-        { 0, false, Pointer::away,        { 0xFF222222, false } },
-        { 0, false, Pointer::over,        { 0xFF222222, false } },
-        { 0, false, Pointer::pressed,     { 0xFF222222, false } },
-        { 3, false, Pointer::away,        { 0xFF089019, true } },
-        { 3, false, Pointer::over,        { 0xFF0CCA23, true } },
-        { 3, false, Pointer::pressed,     { 0xFF51D961, true } },
+        { 0, false, Pointer::away, { 0xFF222222, false } },
+        { 0, false, Pointer::over, { 0xFF222222, false } },
+        { 0, false, Pointer::pressed, { 0xFF222222, false } },
+        { 3, false, Pointer::away, { 0xFF089019, true } },
+        { 3, false, Pointer::over, { 0xFF0CCA23, true } },
+        { 3, false, Pointer::pressed, { 0xFF51D961, true } },
         { 3, false, Pointer::pressedAway, { 0xFF089019, true } },
-        { 3, true,  Pointer::away,        { 0xFF222222, false } },
-        { 3, true,  Pointer::over,        { 0xFF222222, false } },
+        { 3, true, Pointer::away, { 0xFF222222, false } },
+        { 3, true, Pointer::over, { 0xFF222222, false } },
     };
 
     for (const auto& c : cases)
@@ -166,14 +178,19 @@ TEST_F (GoButtonTest, FollowsEveryChangeOfTheListWithThePointerAway)
     ASSERT_TRUE (qentest::movePointerAway (button));
     auto& model = button.batch.model;
 
-    struct Step { const char* what; std::function<void()> change; juce::uint32 fill; };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        juce::uint32 fill;
+    };
 
     const Step steps[] = {
-        { "a drop",                   [&model] { model.addFiles ({ "/nowhere/a.wav", "/nowhere/b.wav" }); }, 0xFF089019 },
-        { "removing one of two",      [&model] { model.removeEntry (0); },                                   0xFF089019 },
-        { "removing the last",        [&model] { model.removeEntry (0); },                                   0xFF222222 },
-        { "a second drop",            [&model] { model.addFiles ({ "/nowhere/c.wav" }); },                   0xFF089019 },
-        { "Clear all, or a batch's end", [&model] { model.clear(); },                                        0xFF222222 },
+        { "a drop", [&model] { model.addFiles ({ "/nowhere/a.wav", "/nowhere/b.wav" }); }, 0xFF089019 },
+        { "removing one of two", [&model] { model.removeEntry (0); }, 0xFF089019 },
+        { "removing the last", [&model] { model.removeEntry (0); }, 0xFF222222 },
+        { "a second drop", [&model] { model.addFiles ({ "/nowhere/c.wav" }); }, 0xFF089019 },
+        { "Clear all, or a batch's end", [&model] { model.clear(); }, 0xFF222222 },
     };
 
     for (const auto& step : steps)
@@ -212,9 +229,9 @@ TEST (CancelButton, ColourFollowsPointer)
     qentest::showOnDesktop (button, windowPosition);
 
     const std::pair<Pointer, juce::uint32> cases[] = {
-        { Pointer::away,        0xFF9E1111 },
-        { Pointer::over,        0xFFDE1919 },
-        { Pointer::pressed,     0xFFE75A5A },
+        { Pointer::away, 0xFF9E1111 },
+        { Pointer::over, 0xFFDE1919 },
+        { Pointer::pressed, 0xFFE75A5A },
         { Pointer::pressedAway, 0xFF9E1111 },
     };
 

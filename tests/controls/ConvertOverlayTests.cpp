@@ -70,7 +70,11 @@ namespace
 
 TEST_F (ConvertOverlayTest, LayoutOfRingAndButton)
 {
-    struct Case { int height; juce::Rectangle<int> ring, button; };
+    struct Case
+    {
+        int height;
+        juce::Rectangle<int> ring, button;
+    };
 
     const Case cases[] = {
         { 600, { 50, 270, 300, 55 }, { 150, 325, 100, 35 } },
@@ -129,7 +133,11 @@ TEST_F (ConvertOverlayTest, FileNumberIsZeroUntilTheFirstFileOpens)
 
 TEST_F (ConvertOverlayTest, FileProgressNeverDividesByZero)
 {
-    struct Case { juce::int64 position, length; float expected; };
+    struct Case
+    {
+        juce::int64 position, length;
+        float expected;
+    };
 
     const Case cases[] = {
         { 0, 0, 1.0f },
@@ -159,8 +167,7 @@ TEST_F (ConvertOverlayTest, TicksKeepTheRingGoingAndHideWhenTheBatchEnds)
     overlay.setVisible (true);
     overlay.startTimer (40);
 
-    const auto ringShows = [this] (float progress)
-    {
+    const auto ringShows = [this] (float progress) {
         return qentest::pumpUntil ([this, progress] { return overlay.percentDone.progress == progress; }, 1000);
     };
 

@@ -24,15 +24,15 @@ TEST (DropHint, TypesLineHoldsTheNamesThatFitThenAndMore)
     const auto threeWidth = typesFont().getStringWidthFloat ("WAV, AIFF, FLAC and more");
 
     const LineCase cases[] = {
-        { {},                     100.0f,             "" },
-        { { "WAV" },              100.0f,             "WAV" },
-        { { "WAV", "AIFF" },      200.0f,             "WAV and AIFF" },
-        { todaysTypes,            wholeWidth,         "WAV, AIFF, FLAC, MP3 and OGG" },
-        { todaysTypes,            wholeWidth - 1.0f,  "WAV, AIFF, FLAC, MP3 and more" },
-        { todaysTypes,            threeWidth,         "WAV, AIFF, FLAC and more" },
-        { todaysTypes,            threeWidth - 1.0f,  "WAV, AIFF and more" },
-        { todaysTypes,            10.0f,              "WAV and more" },
-        { manyTypes,              360.0f,             "WAV, AIFF, FLAC, MP3, OGG and more" },
+        { {}, 100.0f, "" },
+        { { "WAV" }, 100.0f, "WAV" },
+        { { "WAV", "AIFF" }, 200.0f, "WAV and AIFF" },
+        { todaysTypes, wholeWidth, "WAV, AIFF, FLAC, MP3 and OGG" },
+        { todaysTypes, wholeWidth - 1.0f, "WAV, AIFF, FLAC, MP3 and more" },
+        { todaysTypes, threeWidth, "WAV, AIFF, FLAC and more" },
+        { todaysTypes, threeWidth - 1.0f, "WAV, AIFF and more" },
+        { todaysTypes, 10.0f, "WAV and more" },
+        { manyTypes, 360.0f, "WAV, AIFF, FLAC, MP3, OGG and more" },
     };
 
     for (const auto& c : cases)
@@ -72,7 +72,11 @@ TEST (DropHint, IconIsDimmedAboveTheTextsAndGivesWayInAShortPlace)
     DropHint hint;
     hint.setTypeNames (todaysTypes);
 
-    struct Case { int height; float iconHeight; };
+    struct Case
+    {
+        int height;
+        float iconHeight;
+    };
 
     // The icon is 64 high where there is room, smaller in a short place, gone
     // where only the two lines fit (44 high, with 8 between icon and text

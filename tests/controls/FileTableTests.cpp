@@ -102,9 +102,13 @@ TEST_F (FileTableTest, SixFixedColumnsButAWideningFilename)
 {
     auto& header = list.table.getHeader();
 
-    struct Column { int id; const char* title; int width; };
-    const Column columns[] = { { 1, "Filename", 170 }, { 2, "Type", 40 }, { 3, "Size", 50 },
-                               { 4, "Length", 50 }, { 5, "Depth", 40 }, { 6, "Rate", 40 } };
+    struct Column
+    {
+        int id;
+        const char* title;
+        int width;
+    };
+    const Column columns[] = { { 1, "Filename", 170 }, { 2, "Type", 40 }, { 3, "Size", 50 }, { 4, "Length", 50 }, { 5, "Depth", 40 }, { 6, "Rate", 40 } };
 
     ASSERT_EQ (header.getNumColumns (true), 6);
 
@@ -129,8 +133,7 @@ TEST_F (FileTableTest, SixFixedColumnsButAWideningFilename)
 
 TEST_F (FileTableTest, RowsAlternateGreyAndBlackAtLowOpacity)
 {
-    const auto rowColour = [this] (int row, bool selected)
-    {
+    const auto rowColour = [this] (int row, bool selected) {
         juce::Image image (juce::Image::ARGB, 20, 4, true);
         juce::Graphics g (image);
         list.model.paintRowBackground (g, row, 20, 4, selected);
@@ -143,8 +146,13 @@ TEST_F (FileTableTest, RowsAlternateGreyAndBlackAtLowOpacity)
     list.model.hoveredRow = 2;
 
     const std::tuple<int, bool, juce::Colour> cases[] = {
-        { 0, false, grey }, { 1, false, black }, { 2, false, grey.brighter (0.4f) }, { 3, false, black },
-        { 0, true, grey }, { 1, true, black }, { 4, false, grey },
+        { 0, false, grey },
+        { 1, false, black },
+        { 2, false, grey.brighter (0.4f) },
+        { 3, false, black },
+        { 0, true, grey },
+        { 1, true, black },
+        { 4, false, grey },
     };
 
     for (const auto& [row, selected, colour] : cases)
@@ -162,21 +170,43 @@ TEST_F (FileTableTest, RowsAlternateGreyAndBlackAtLowOpacity)
 
 TEST_F (FileTableTest, CellTextsAndTooltipsForReadUnreadableAndWaitingEntries)
 {
-    struct Case { int row, column; const char* text; juce::String tooltip; };
+    struct Case
+    {
+        int row, column;
+        const char* text;
+        juce::String tooltip;
+    };
 
     const auto pathOf = [this] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
 
     const Case cases[] = {
-        { 0, 1, "song.wav", pathOf ("song.wav") },  { 0, 2, "WAV", "WAV" },    { 0, 3, "1.5 KB", "1.5 KB" },
-        { 0, 4, "1m1.5s", "1m1.5s" },               { 0, 5, "16", "16 bit" },  { 0, 6, "44.1k", "44.1kHz" },
-        { 1, 1, "broken.mp3", pathOf ("broken.mp3") }, { 1, 2, "MP3", "MP3" }, { 1, 3, "180 B", "180.0 B" },
-        { 1, 4, "-", "-" },                         { 1, 5, "-", "-" },        { 1, 6, "-", "-" },
-        { 2, 2, "AIFF", "AIFF" },                   { 2, 3, "-", "-" },        { 2, 5, "24", "24 bit" },
+        { 0, 1, "song.wav", pathOf ("song.wav") },
+        { 0, 2, "WAV", "WAV" },
+        { 0, 3, "1.5 KB", "1.5 KB" },
+        { 0, 4, "1m1.5s", "1m1.5s" },
+        { 0, 5, "16", "16 bit" },
+        { 0, 6, "44.1k", "44.1kHz" },
+        { 1, 1, "broken.mp3", pathOf ("broken.mp3") },
+        { 1, 2, "MP3", "MP3" },
+        { 1, 3, "180 B", "180.0 B" },
+        { 1, 4, "-", "-" },
+        { 1, 5, "-", "-" },
+        { 1, 6, "-", "-" },
+        { 2, 2, "AIFF", "AIFF" },
+        { 2, 3, "-", "-" },
+        { 2, 5, "24", "24 bit" },
         { 2, 6, "22.1k", "22.1kHz" },
-        { 3, 1, "take.flac", pathOf ("take.flac") }, { 3, 2, "", "" },         { 3, 3, "-", "-" },
-        { 3, 4, "", "" },                           { 3, 5, "", "" },          { 3, 6, "", "" },
-        { 0, 7, "", "" },                           { 0, 0, "", "" },
-        { 4, 1, "", "" },                           { 4, 3, "-", "-" },        { -1, 5, "", "" },
+        { 3, 1, "take.flac", pathOf ("take.flac") },
+        { 3, 2, "", "" },
+        { 3, 3, "-", "-" },
+        { 3, 4, "", "" },
+        { 3, 5, "", "" },
+        { 3, 6, "", "" },
+        { 0, 7, "", "" },
+        { 0, 0, "", "" },
+        { 4, 1, "", "" },
+        { 4, 3, "-", "-" },
+        { -1, 5, "", "" },
     };
 
     for (const auto& c : cases)
@@ -305,7 +335,11 @@ TEST_F (FileTableTest, RemovingTheLastReadEntryKeepsNextToReadAtTheEnd)
 
 TEST_F (FileTableTest, OnlyAPopupClickOpensTheMenu)
 {
-    struct Case { juce::ModifierKeys mods; bool opens; };
+    struct Case
+    {
+        juce::ModifierKeys mods;
+        bool opens;
+    };
 
     const Case cases[] = {
         { juce::ModifierKeys::leftButtonModifier, false },
@@ -317,8 +351,7 @@ TEST_F (FileTableTest, OnlyAPopupClickOpensTheMenu)
     {
         // Posted before the click: a menu's modal loop delivers it while the menu is up.
         bool menuWasUp = false;
-        juce::MessageManager::callAsync ([&menuWasUp]
-        {
+        juce::MessageManager::callAsync ([&menuWasUp] {
             menuWasUp = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
             juce::PopupMenu::dismissAllActiveMenus();
         });

@@ -51,7 +51,7 @@ namespace
         /** What the user does once the menu is open: the keys pressed in it, or none to dismiss it. */
         struct MenuAction
         {
-            int downPresses = 0;    // then return; 0 dismisses with escape
+            int downPresses = 0; // then return; 0 dismisses with escape
         };
 
         /** A left mouse-up on the selector; while the menu is open, notes its items
@@ -73,8 +73,7 @@ namespace
             menuItems.clear();
             auto opened = std::make_shared<bool> (false);
 
-            juce::MessageManager::callAsync ([this, action, opened]
-            {
+            juce::MessageManager::callAsync ([this, action, opened] {
                 auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
 
                 if (menu == nullptr)
@@ -138,13 +137,17 @@ TEST_F (OutputSelectorTest, ChoosingAnItemKeepsItAndTicksItNextTime)
 {
     selector->mp3Available = true;
 
-    struct Step { int downPresses; int expectedChoice; };
+    struct Step
+    {
+        int downPresses;
+        int expectedChoice;
+    };
 
     // Down from the top: the first press highlights the first item.
     const Step steps[] = {
-        { 9, 8 },      // "192kbps OGG"
-        { 0, 8 },      // dismissed: kept
-        { 13, 12 },    // "FLAC (high compression)"
+        { 9, 8 },   // "192kbps OGG"
+        { 0, 8 },   // dismissed: kept
+        { 13, 12 }, // "FLAC (high compression)"
         { 1, 0 },
     };
 
@@ -174,14 +177,20 @@ TEST_F (OutputSelectorTest, SpaceAndReturnOpenTheMenuAtTheCurrentChoice)
     EXPECT_TRUE (selector->getWantsKeyboardFocus());
     EXPECT_FALSE (selector->getMouseClickGrabsKeyboardFocus());
 
-    struct Case { juce::KeyPress key; int downPresses; bool opens; int expectedChoice; };
+    struct Case
+    {
+        juce::KeyPress key;
+        int downPresses;
+        bool opens;
+        int expectedChoice;
+    };
 
     // Opened from the keyboard the current choice (8) is highlighted: the arrows
     // go on from it. Other keys, and Return with a modifier, are left to the window.
     const Case cases[] = {
-        { juce::KeyPress (juce::KeyPress::spaceKey),  1, true,  9 },
-        { juce::KeyPress (juce::KeyPress::returnKey), 2, true,  10 },
-        { juce::KeyPress (juce::KeyPress::returnKey), 0, true,  8 },
+        { juce::KeyPress (juce::KeyPress::spaceKey), 1, true, 9 },
+        { juce::KeyPress (juce::KeyPress::returnKey), 2, true, 10 },
+        { juce::KeyPress (juce::KeyPress::returnKey), 0, true, 8 },
         { juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier, 0), 1, false, 8 },
         { juce::KeyPress ('t', juce::ModifierKeys::altModifier, 0), 1, false, 8 },
         { juce::KeyPress (juce::KeyPress::downKey), 1, false, 8 },
@@ -273,14 +282,12 @@ TEST_F (OutputSelectorTest, ClickableWidthEndsJustPastTheArrow)
 
 TEST_F (OutputSelectorTest, PaintsLabelChoiceAndArrowApart)
 {
-    const auto image = [this] (int choice)
-    {
+    const auto image = [this] (int choice) {
         selector->selectedChoice = choice;
         return qentest::render (*selector);
     };
 
-    const auto whiteIn = [] (const juce::Image& painted, juce::Rectangle<int> area)
-    {
+    const auto whiteIn = [] (const juce::Image& painted, juce::Rectangle<int> area) {
         int count = 0;
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -299,13 +306,13 @@ TEST_F (OutputSelectorTest, PaintsLabelChoiceAndArrowApart)
         const auto textWidth = (int) std::ceil (juce::jmin (naturalWidth, 164.0f));
         const auto arrowLeft = 100 + textWidth + 4;
 
-        EXPECT_GT (whiteIn (painted, { 5, 5, 90, 20 }), 50) << texts[choice];                  // "Convert to:"
-        EXPECT_EQ (whiteIn (painted, { 96, 0, 4, 30 }), 0) << texts[choice];                   // a gap before the choice
-        EXPECT_GT (whiteIn (painted, { 100, 5, textWidth, 20 }), 50) << texts[choice];         // the choice
-        EXPECT_EQ (whiteIn (painted, { 100 + textWidth + 1, 0, 2, 30 }), 0) << texts[choice];  // the gap
-        EXPECT_EQ (whiteIn (painted, { arrowLeft + 4, 12, 2, 5 }), 10) << texts[choice];       // the arrow's middle
-        EXPECT_EQ (whiteIn (painted, { arrowLeft, 0, 12, 10 }), 0) << texts[choice];           // nothing above it
-        EXPECT_EQ (whiteIn (painted, { arrowLeft, 20, 12, 10 }), 0) << texts[choice];          // nor below
+        EXPECT_GT (whiteIn (painted, { 5, 5, 90, 20 }), 50) << texts[choice];                 // "Convert to:"
+        EXPECT_EQ (whiteIn (painted, { 96, 0, 4, 30 }), 0) << texts[choice];                  // a gap before the choice
+        EXPECT_GT (whiteIn (painted, { 100, 5, textWidth, 20 }), 50) << texts[choice];        // the choice
+        EXPECT_EQ (whiteIn (painted, { 100 + textWidth + 1, 0, 2, 30 }), 0) << texts[choice]; // the gap
+        EXPECT_EQ (whiteIn (painted, { arrowLeft + 4, 12, 2, 5 }), 10) << texts[choice];      // the arrow's middle
+        EXPECT_EQ (whiteIn (painted, { arrowLeft, 0, 12, 10 }), 0) << texts[choice];          // nothing above it
+        EXPECT_EQ (whiteIn (painted, { arrowLeft, 20, 12, 10 }), 0) << texts[choice];         // nor below
         EXPECT_LE (selector->clickableWidth, selector->getWidth()) << texts[choice];
     }
 }

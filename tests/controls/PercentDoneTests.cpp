@@ -25,14 +25,18 @@ namespace
 TEST (PercentDone, TrackAndArcAt0Half1)
 {
     PercentDone ring;
-    ring.setSize (100, 100);    // track radius 25, width 12.5
+    ring.setSize (100, 100); // track radius 25, width 12.5
 
-    struct Case { float progress; juce::uint32 at45, at135, at225, at315; };
+    struct Case
+    {
+        float progress;
+        juce::uint32 at45, at135, at225, at315;
+    };
 
     const Case cases[] = {
         { 0.0f, track, track, track, track },
-        { 0.5f, arc,   arc,   track, track },
-        { 1.0f, arc,   arc,   arc,   arc },
+        { 0.5f, arc, arc, track, track },
+        { 1.0f, arc, arc, arc, arc },
     };
 
     for (const auto& c : cases)

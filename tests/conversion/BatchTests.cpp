@@ -411,7 +411,8 @@ struct Ending
     bool cancelledFirst;
 };
 
-class EngineDestroyedMidBatch : public testing::TestWithParam<Ending> {};
+class EngineDestroyedMidBatch : public testing::TestWithParam<Ending>
+{};
 
 // Quitting deletes the engine, in the middle of a file or after a Cancel: the
 // interrupted output is removed, never finished short under its name, and

@@ -14,7 +14,8 @@ using namespace qentest;
 
 namespace
 {
-    class FullDestination : public testing::TestWithParam<int> {};
+    class FullDestination : public testing::TestWithParam<int>
+    {};
 }
 
 // The destination fills up in the middle of a file: the unfinished output is
@@ -58,7 +59,7 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     ASSERT_EQ (batch.model.size(), 1) << "only the file that did not fit stays listed";
     EXPECT_EQ (batch.model.getEntry (0).file, big);
     EXPECT_EQ (batch.model.getEntry (0).failure, space.isMounted() ? juce::String ("The disk is full")
-                                                                     : OutputFile::describeError (EFBIG, destination));
+                                                                   : OutputFile::describeError (EFBIG, destination));
 
     const auto after = hashFolder (destination);
 

@@ -58,8 +58,7 @@ TEST_F (LongMp3, TheProgressFollowsTheEncoder)
     double fullSince = 0, largestLead = 0;
     batch.start (destination.folder, mp3Cbr128);
 
-    ASSERT_TRUE (pumpUntil ([&]
-    {
+    ASSERT_TRUE (pumpUntil ([&] {
         const auto length = batch.converter.getFileLength();
         const auto handedOver = length > 0 ? (double) batch.converter.getFramesDone() / (double) length : 0.0;
         const auto encoded = (double) getFolderSize (destination.folder) / (bytesPerSecond * seconds);
@@ -69,7 +68,8 @@ TEST_F (LongMp3, TheProgressFollowsTheEncoder)
             fullSince = juce::Time::getMillisecondCounterHiRes();
 
         return ! batch.converter.isConverting();
-    }, 240000));
+    },
+                            240000));
 
     const auto total = juce::Time::getMillisecondCounterHiRes() - start;
     const auto full = juce::Time::getMillisecondCounterHiRes() - fullSince;
@@ -122,7 +122,12 @@ TEST_F (LongMp3, CancelPausesTheEncoderAndTheNextBatchCompletesIt)
 // is left under a final name.
 TEST_F (LongMp3, QuittingOrDroppingTheResumeEndsTheEncoder)
 {
-    enum class Way { quitWhileConverting, quitAfterCancel, removeAfterCancel };
+    enum class Way
+    {
+        quitWhileConverting,
+        quitAfterCancel,
+        removeAfterCancel
+    };
     const auto longFile = source ("long.wav", 120);
 
     for (auto way : { Way::quitWhileConverting, Way::quitAfterCancel, Way::removeAfterCancel })

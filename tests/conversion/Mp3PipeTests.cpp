@@ -85,7 +85,12 @@ namespace
 // decoder the encoder's delay and padding), at the rate lame keeps or chooses.
 TEST_F (Mp3Pipe, EveryDepthDecodesToTheFramesWritten)
 {
-    struct Case { int bits; double rate; int decodedRate; };
+    struct Case
+    {
+        int bits;
+        double rate;
+        int decodedRate;
+    };
     const Case cases[] = { { 8, 22050, 22050 }, { 16, 44100, 44100 }, { 24, 48000, 48000 }, { 32, 96000, 48000 } };
     LameFormat format (realEncoder);
     constexpr int frames = 100000;
@@ -119,7 +124,7 @@ TEST_F (Mp3Pipe, EveryEncoderFailureIsAFailedOutputWithItsReason)
     struct Case
     {
         const char* name;
-        const char* script;     // nullptr: no file at all
+        const char* script; // nullptr: no file at all
         bool executable;
         const char* reason;
     };
@@ -257,7 +262,11 @@ TEST_F (Mp3Pipe, NothingAppearsInTheTemporaryFolder)
 // and the next file, with a working encoder, is encoded whole.
 TEST_F (Mp3Pipe, AFailedEncoderFailsOnlyItsOutput)
 {
-    struct Case { const char* script; const char* reason; };
+    struct Case
+    {
+        const char* script;
+        const char* reason;
+    };
     const Case cases[] = {
         { "exit 1", "The MP3 encoder failed (exit status 1)" },
         { "head -c 300000 > /dev/null; kill -KILL $$", "The MP3 encoder was killed (signal 9)" },

@@ -14,28 +14,28 @@ namespace
         const char* name;
         int rate, channels, bits;
         const char* soxArguments;
-        int readerBits;         // what the reader reports: float and MP3 sources 32, Ogg 16
+        int readerBits; // what the reader reports: float and MP3 sources 32, Ogg 16
         bool lossless;
         juce::int64 frameSlack; // how far the length JUCE reads may be from sox's
     };
 
     const Source sources[] = {
-        { "wav mono u8.wav",         8000,  1, 8,  "",                  8,  true,  0 },
-        { "wav stereo s16.wav",      44100, 2, 16, "",                  16, true,  0 },
-        { "wav quad s24.wav",        96000, 4, 24, "",                  24, true,  0 },
-        { "wav stereo float.wav",    48000, 2, 32, "-e floating-point", 32, true,  0 },
-        { "aiff stereo s16.aiff",    22050, 2, 16, "",                  16, true,  0 },
-        { "aiff mono s24.aif",       48000, 1, 24, "",                  24, true,  0 },
-        { "aiff stereo s8.aiff",     11025, 2, 8,  "",                  8,  true,  0 },
-        { "wav stereo 12 in 16.wav", 16000, 2, 12, "",                  12, true,  0 },
-        { "aiff mono 20 in 24.aiff", 48000, 1, 20, "",                  20, true,  0 },
-        { "flac stereo s24.flac",    88200, 2, 24, "",                  24, true,  0 },
-        { "flac mono s16.flac",      32000, 1, 16, "",                  16, true,  0 },
-        { "flac six s8.flac",        16000, 6, 8,  "",                  8,  true,  0 },
-        { "mp3 stereo.mp3",          44100, 2, 16, "",                  32, false, mp3Slack },
-        { "mp3 mono 32k.mp3",        32000, 1, 16, "",                  32, false, mp3Slack },
-        { "ogg stereo.ogg",          44100, 2, 16, "",                  16, false, 0 },
-        { "ogg mono.ogg",            48000, 1, 16, "",                  16, false, 0 },
+        { "wav mono u8.wav", 8000, 1, 8, "", 8, true, 0 },
+        { "wav stereo s16.wav", 44100, 2, 16, "", 16, true, 0 },
+        { "wav quad s24.wav", 96000, 4, 24, "", 24, true, 0 },
+        { "wav stereo float.wav", 48000, 2, 32, "-e floating-point", 32, true, 0 },
+        { "aiff stereo s16.aiff", 22050, 2, 16, "", 16, true, 0 },
+        { "aiff mono s24.aif", 48000, 1, 24, "", 24, true, 0 },
+        { "aiff stereo s8.aiff", 11025, 2, 8, "", 8, true, 0 },
+        { "wav stereo 12 in 16.wav", 16000, 2, 12, "", 12, true, 0 },
+        { "aiff mono 20 in 24.aiff", 48000, 1, 20, "", 20, true, 0 },
+        { "flac stereo s24.flac", 88200, 2, 24, "", 24, true, 0 },
+        { "flac mono s16.flac", 32000, 1, 16, "", 16, true, 0 },
+        { "flac six s8.flac", 16000, 6, 8, "", 8, true, 0 },
+        { "mp3 stereo.mp3", 44100, 2, 16, "", 32, false, mp3Slack },
+        { "mp3 mono 32k.mp3", 32000, 1, 16, "", 32, false, mp3Slack },
+        { "ogg stereo.ogg", 44100, 2, 16, "", 16, false, 0 },
+        { "ogg mono.ogg", 48000, 1, 16, "", 16, false, 0 },
     };
 
     constexpr double seconds = 0.3;
@@ -45,10 +45,10 @@ namespace
     {
         switch (writer)
         {
-            case OutputTable::Writer::wav:  return "wav";
+            case OutputTable::Writer::wav: return "wav";
             case OutputTable::Writer::aiff: return "aiff";
-            case OutputTable::Writer::mp3:  return "mp3";
-            case OutputTable::Writer::ogg:  return "vorbis";
+            case OutputTable::Writer::mp3: return "mp3";
+            case OutputTable::Writer::ogg: return "vorbis";
             case OutputTable::Writer::flac: return "flac";
         }
 
@@ -193,7 +193,6 @@ TEST_P (OutputSweep, EverySourceGivesItsOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllChoices, OutputSweep, testing::Range (0, OutputTable::numRows),
-                          [] (const testing::TestParamInfo<int>& choice)
-                          {
+                          [] (const testing::TestParamInfo<int>& choice) {
                               return juce::String (OutputTable::find (choice.param)->name).replaceCharacter ('-', '_').toStdString();
                           });

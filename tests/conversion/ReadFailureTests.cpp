@@ -12,11 +12,11 @@ namespace
     struct ReadCase
     {
         const char* name;
-        double cutWhileRead;        // the fraction of the file left once the first block is converted; 0: none
+        double cutWhileRead; // the fraction of the file left once the first block is converted; 0: none
         void (*damage) (juce::MemoryBlock& bytes);
-        const char* failure;        // in the listed reason; nullptr for an intact source
-        int stopsNear;              // the second where reading stops, within the engine's block and
-                                    // the reader's buffer (four seconds of an MP3)
+        const char* failure; // in the listed reason; nullptr for an intact source
+        int stopsNear;       // the second where reading stops, within the engine's block and
+                             // the reader's buffer (four seconds of an MP3)
         bool isLossless;
     };
 
@@ -38,21 +38,22 @@ namespace
     const char* const changed = "the file changed while it was converted";
 
     const ReadCase readCases[] = {
-        { "intact.wav",     0.0, nullptr,           nullptr,                                        0,  true },
-        { "intact.aiff",    0.0, nullptr,           nullptr,                                        0,  true },
-        { "intact.flac",    0.0, nullptr,           nullptr,                                        0,  true },
-        { "intact.mp3",     0.0, nullptr,           nullptr,                                        0,  false },
-        { "intact.ogg",     0.0, nullptr,           nullptr,                                        0,  false },
-        { "cut.wav",        0.4, nullptr,           changed,                                        8,  true },
-        { "cut.aiff",       0.4, nullptr,           changed,                                        8,  true },
-        { "cut.flac",       0.4, nullptr,           changed,                                        8,  true },
-        { "cut.mp3",        0.5, nullptr,           changed,                                        7,  false },
-        { "cut.ogg",        0.5, nullptr,           changed,                                        8,  false },
-        { "damaged.flac",   0.0, damageMiddleFrame, "damaged FLAC data",                            10, true },
-        { "signature.flac", 0.0, damageSignature,   "does not match the FLAC file's MD5 signature", 19, true },
+        { "intact.wav", 0.0, nullptr, nullptr, 0, true },
+        { "intact.aiff", 0.0, nullptr, nullptr, 0, true },
+        { "intact.flac", 0.0, nullptr, nullptr, 0, true },
+        { "intact.mp3", 0.0, nullptr, nullptr, 0, false },
+        { "intact.ogg", 0.0, nullptr, nullptr, 0, false },
+        { "cut.wav", 0.4, nullptr, changed, 8, true },
+        { "cut.aiff", 0.4, nullptr, changed, 8, true },
+        { "cut.flac", 0.4, nullptr, changed, 8, true },
+        { "cut.mp3", 0.5, nullptr, changed, 7, false },
+        { "cut.ogg", 0.5, nullptr, changed, 8, false },
+        { "damaged.flac", 0.0, damageMiddleFrame, "damaged FLAC data", 10, true },
+        { "signature.flac", 0.0, damageSignature, "does not match the FLAC file's MD5 signature", 19, true },
     };
 
-    class ReadFailure : public testing::TestWithParam<ReadCase> {};
+    class ReadFailure : public testing::TestWithParam<ReadCase>
+    {};
 
     juce::File makeCaseSource (const TemporaryFolder& folder, const ReadCase& readCase)
     {

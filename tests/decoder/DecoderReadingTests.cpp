@@ -13,8 +13,8 @@
 namespace
 {
     constexpr int rate = 44100;
-    constexpr juce::int64 sourceFrames = 145530;    // 3.3 s, whole in every encoder's records
-    constexpr int oneStep = 1 << 16;   // one 16-bit step in 32-bit samples
+    constexpr juce::int64 sourceFrames = 145530; // 3.3 s, whole in every encoder's records
+    constexpr int oneStep = 1 << 16;             // one 16-bit step in 32-bit samples
 
     const FormatRegistry& getRegistry()
     {
@@ -28,27 +28,27 @@ namespace
         const char* name;
         const char* encoding;
         bool isLossless;
-        bool recordsLength;     // its length is the source's, lined up with it; else counted, ffmpeg's decode's
+        bool recordsLength; // its length is the source's, lined up with it; else counted, ffmpeg's decode's
         int expectedRate;
         unsigned int expectedBits;
         const char* coding;
     };
 
     const Case cases[] = {
-        { "memo.m4a",   "-c:a aac -b:a 128k",     false, true,  44100, 32, "AAC" },
-        { "track.m4a",  "-c:a alac",              true,  true,  44100, 16, "ALAC" },
-        { "note.opus",  "-c:a libopus",           false, true,  48000, 32, "Opus" },
-        { "voice.ogg",  "-c:a libopus",           false, true,  48000, 32, "Opus" },
-        { "clip.webm",  "-c:a libvorbis",         false, false, 44100, 32, "Vorbis" },
-        { "talk.webm",  "-c:a libopus",           false, true,  48000, 32, "Opus" },
-        { "old.WMA",    "-c:a wmav2",             false, false, 44100, 32, "WMA 2" },
-        { "arch.wv",    "-c:a wavpack",           true,  true,  44100, 16, "WavPack" },
-        { "arch.mka",   "-c:a flac",              true,  true,  44100, 16, "FLAC" },
-        { "radio.aac",  "-c:a aac",               false, false, 44100, 32, "AAC" },
-        { "film.mp4",   "-c:a aac -c:v mpeg4",    false, true,  44100, 32, "AAC" },
-        { "flac.ogg",   "-c:a flac",              true,  true,  44100, 16, "FLAC" },
-        { "apple.caf",  "-c:a alac",              true,  true,  44100, 16, "ALAC" },
-        { "dolby.ac3",  "-c:a ac3",               false, false, 44100, 32, "AC-3" },
+        { "memo.m4a", "-c:a aac -b:a 128k", false, true, 44100, 32, "AAC" },
+        { "track.m4a", "-c:a alac", true, true, 44100, 16, "ALAC" },
+        { "note.opus", "-c:a libopus", false, true, 48000, 32, "Opus" },
+        { "voice.ogg", "-c:a libopus", false, true, 48000, 32, "Opus" },
+        { "clip.webm", "-c:a libvorbis", false, false, 44100, 32, "Vorbis" },
+        { "talk.webm", "-c:a libopus", false, true, 48000, 32, "Opus" },
+        { "old.WMA", "-c:a wmav2", false, false, 44100, 32, "WMA 2" },
+        { "arch.wv", "-c:a wavpack", true, true, 44100, 16, "WavPack" },
+        { "arch.mka", "-c:a flac", true, true, 44100, 16, "FLAC" },
+        { "radio.aac", "-c:a aac", false, false, 44100, 32, "AAC" },
+        { "film.mp4", "-c:a aac -c:v mpeg4", false, true, 44100, 32, "AAC" },
+        { "flac.ogg", "-c:a flac", true, true, 44100, 16, "FLAC" },
+        { "apple.caf", "-c:a alac", true, true, 44100, 16, "ALAC" },
+        { "dolby.ac3", "-c:a ac3", false, false, 44100, 32, "AC-3" },
     };
 
     void encode (const juce::File& source, const juce::File& file, const juce::String& encoding)
@@ -188,22 +188,22 @@ namespace
     struct TagCase
     {
         const char* name;
-        bool isFreeform;        // iTunes's "----" atom, else the mdta key ffmpeg's use_metadata_tags writes
+        bool isFreeform; // iTunes's "----" atom, else the mdta key ffmpeg's use_metadata_tags writes
         juce::int64 priming;
         juce::int64 samples;
         juce::int64 expectedFrames;
-        bool isLinedUp;         // the priming is dropped: the sound starts where the source starts
+        bool isLinedUp; // the priming is dropped: the sound starts where the source starts
     };
 
     // Where the tag is not borne out, the length is the file's timeline after
     // the priming FFmpeg drops; ffmpeg's muxer ends it where the source ends.
     const TagCase tagCases[] = {
-        { "iTunes_tag",              true,  aacPriming, sourceFrames,          sourceFrames,              true },
-        { "tag_shorter_than_stream", true,  aacPriming, sourceFrames - 4410,   sourceFrames - 4410,       true },
-        { "count_of_zero",           true,  aacPriming, 0,                     sourceFrames,              true },
-        { "count_beyond_the_stream", true,  aacPriming, juce::int64 (1) << 40, sourceFrames,              true },
-        { "priming_FFmpeg_ignores",  true,  20000,      sourceFrames,          sourceFrames + aacPriming, false },
-        { "mdta_key",                false, aacPriming, sourceFrames,          sourceFrames + aacPriming, false },
+        { "iTunes_tag", true, aacPriming, sourceFrames, sourceFrames, true },
+        { "tag_shorter_than_stream", true, aacPriming, sourceFrames - 4410, sourceFrames - 4410, true },
+        { "count_of_zero", true, aacPriming, 0, sourceFrames, true },
+        { "count_beyond_the_stream", true, aacPriming, juce::int64 (1) << 40, sourceFrames, true },
+        { "priming_FFmpeg_ignores", true, 20000, sourceFrames, sourceFrames + aacPriming, false },
+        { "mdta_key", false, aacPriming, sourceFrames, sourceFrames + aacPriming, false },
     };
 
     juce::String makeTagValue (const TagCase& c)
@@ -342,7 +342,9 @@ TEST (DecoderReading, AFileWithoutSoundIsRefusedWithThatReason)
     qentest::TemporaryFolder folder;
     const auto file = folder.getChildFile ("silent film.mp4");
     ASSERT_EQ (qentest::runCommand ("ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=10 -t 1 -c:v mpeg4 "
-                                    + qentest::quoted (file.getFullPathName())).exitCode, 0);
+                                    + qentest::quoted (file.getFullPathName()))
+                   .exitCode,
+               0);
 
     juce::String refusal;
     EXPECT_EQ (getRegistry().openReader (file, InputType::decoded, &refusal), nullptr);
@@ -391,7 +393,8 @@ namespace
     };
 }
 
-class KilledHelperTest : public ::testing::TestWithParam<KilledHelper> {};
+class KilledHelperTest : public ::testing::TestWithParam<KilledHelper>
+{};
 
 // A killed decode, or a killed server with every decode it ran, fails the file
 // being read and nothing else: the next file is read by a server started anew.
@@ -583,8 +586,7 @@ TEST (DecoderReading, ReadersAtOnceOnABusyMachineReadEveryValidFileWhole)
 
     for (int reader = 0; reader < 4; ++reader)
     {
-        readers.emplace_back ([&, reader]
-        {
+        readers.emplace_back ([&, reader] {
             for (int i = 0; i < valid.size(); ++i)
             {
                 const auto& file = valid[(i + reader * 5) % valid.size()];

@@ -61,8 +61,7 @@ TEST (SoundRing, EverythingWrittenArrivesInOrderThroughManyTurnsOfTheRing)
     constexpr size_t total = 9 * SoundRing::ringBytes + 12345;
 
     // The helper's side, as it writes: pieces filled in place, others copied.
-    std::thread helper ([&]
-    {
+    std::thread helper ([&] {
         PcmOutput output (ends.channel[1], ends.ring);
 
         for (size_t done = 0, size = 1; done < total; size = size * 13 % PcmOutput::maxRoomBytes + 1)

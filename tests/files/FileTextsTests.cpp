@@ -5,7 +5,12 @@
 
 TEST (FileTexts, LengthInSecondsAndMinutes)
 {
-    struct Case { juce::int64 samples; double rate; const char* text; };
+    struct Case
+    {
+        juce::int64 samples;
+        double rate;
+        const char* text;
+    };
 
     // Rounded to tenths first, then split: what rounds up to a whole minute
     // carries into the minutes, and only a length above 60.0 s has minutes.
@@ -34,8 +39,14 @@ TEST (FileTexts, LengthInSecondsAndMinutes)
 TEST (FileTexts, SampleRateInKilohertz)
 {
     const std::pair<double, const char*> cases[] = {
-        { 8000.0, "8kHz" }, { 11025.0, "11kHz" }, { 22050.0, "22.1kHz" }, { 44100.0, "44.1kHz" },
-        { 48000.0, "48kHz" }, { 88200.0, "88.2kHz" }, { 96000.0, "96kHz" }, { 192000.0, "192kHz" },
+        { 8000.0, "8kHz" },
+        { 11025.0, "11kHz" },
+        { 22050.0, "22.1kHz" },
+        { 44100.0, "44.1kHz" },
+        { 48000.0, "48kHz" },
+        { 88200.0, "88.2kHz" },
+        { 96000.0, "96kHz" },
+        { 192000.0, "192kHz" },
     };
 
     for (const auto& [rate, text] : cases)
@@ -46,16 +57,33 @@ TEST (FileTexts, SizeInBinaryUnitsInFullAndInShort)
 {
     const juce::int64 kibi = 1024, mebi = kibi * kibi, gibi = mebi * kibi, tebi = gibi * kibi;
 
-    struct Case { juce::int64 bytes; const char* full; const char* inShort; };
+    struct Case
+    {
+        juce::int64 bytes;
+        const char* full;
+        const char* inShort;
+    };
 
     // The short form keeps three figures: whole numbers from 100 on, rounded.
     const Case cases[] = {
-        { -5, "-", "-" }, { 0, "-", "-" }, { 1, "1.0 B", "1.0 B" }, { 99, "99.0 B", "99.0 B" },
-        { 500, "500.0 B", "500 B" }, { 1023, "1023.0 B", "1023 B" },
-        { 1024, "1.0 KB", "1.0 KB" }, { 1536, "1.5 KB", "1.5 KB" }, { 102348, "99.9 KB", "99.9 KB" },
-        { 102349, "100.0 KB", "100 KB" }, { 1048575, "1024.0 KB", "1024 KB" }, { mebi, "1.0 MB", "1.0 MB" },
-        { 157600000, "150.3 MB", "150 MB" }, { 158000000, "150.7 MB", "151 MB" },
-        { gibi, "1.0 GB", "1.0 GB" }, { tebi - 1, "1024.0 GB", "1024 GB" }, { tebi, "-", "-" }, { tebi * 5, "-", "-" },
+        { -5, "-", "-" },
+        { 0, "-", "-" },
+        { 1, "1.0 B", "1.0 B" },
+        { 99, "99.0 B", "99.0 B" },
+        { 500, "500.0 B", "500 B" },
+        { 1023, "1023.0 B", "1023 B" },
+        { 1024, "1.0 KB", "1.0 KB" },
+        { 1536, "1.5 KB", "1.5 KB" },
+        { 102348, "99.9 KB", "99.9 KB" },
+        { 102349, "100.0 KB", "100 KB" },
+        { 1048575, "1024.0 KB", "1024 KB" },
+        { mebi, "1.0 MB", "1.0 MB" },
+        { 157600000, "150.3 MB", "150 MB" },
+        { 158000000, "150.7 MB", "151 MB" },
+        { gibi, "1.0 GB", "1.0 GB" },
+        { tebi - 1, "1024.0 GB", "1024 GB" },
+        { tebi, "-", "-" },
+        { tebi * 5, "-", "-" },
         { std::numeric_limits<juce::int64>::max(), "-", "-" },
     };
 
@@ -69,8 +97,13 @@ TEST (FileTexts, SizeInBinaryUnitsInFullAndInShort)
 TEST (FileTexts, TypeNames)
 {
     const std::pair<int, const char*> cases[] = {
-        { InputType::wav, "WAV" }, { InputType::aiff, "AIFF" }, { InputType::flac, "FLAC" }, { InputType::mp3, "MP3" },
-        { InputType::ogg, "OGG" }, { InputType::unknown, "-" }, { FormatRegistry().getNumTypes(), "-" },
+        { InputType::wav, "WAV" },
+        { InputType::aiff, "AIFF" },
+        { InputType::flac, "FLAC" },
+        { InputType::mp3, "MP3" },
+        { InputType::ogg, "OGG" },
+        { InputType::unknown, "-" },
+        { FormatRegistry().getNumTypes(), "-" },
     };
     const FormatRegistry registry;
 

@@ -100,7 +100,8 @@ namespace
 
         if (! model.isWalkFinished() || listed != expected)
             return testing::AssertionFailure() << (model.isWalkFinished() ? "" : "still walking; ") << "listed:\n"
-                                               << listed.joinIntoString ("\n") << "\nexpected:\n" << expected.joinIntoString ("\n");
+                                               << listed.joinIntoString ("\n") << "\nexpected:\n"
+                                               << expected.joinIntoString ("\n");
 
         return testing::AssertionSuccess();
     }
@@ -112,7 +113,9 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
     juce::StringArray paths;
 
     ASSERT_EQ (qentest::runCommand ("cd " + qentest::quoted (folder.folder.getFullPathName())
-                                    + " && for i in $(seq 1 24); do sox -n -r $((8000 + i * 1000)) -c 1 -b 16 tone$((8000 + i * 1000)).wav synth 0.01 sine 440 || exit 1; done").exitCode, 0);
+                                    + " && for i in $(seq 1 24); do sox -n -r $((8000 + i * 1000)) -c 1 -b 16 tone$((8000 + i * 1000)).wav synth 0.01 sine 440 || exit 1; done")
+                   .exitCode,
+               0);
 
     for (int i = 1; i <= 24; ++i)
         paths.add (folder.getChildFile ("tone" + juce::String (8000 + i * 1000) + ".wav").getFullPathName());
@@ -135,15 +138,14 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
     paths.add (folder.getChildFile ("missing.mp3").getFullPathName());
 
     FormatRegistry registry;
-        FilesModel model { registry };
+    FilesModel model { registry };
     ListReader listReader (model);
     juce::Random random (4242);
 
     // The list as it should be after each step.
     juce::StringArray expected;
 
-    const auto removeEntry = [&] (int index)
-    {
+    const auto removeEntry = [&] (int index) {
         model.removeEntry (index);
         expected.remove (index);
     };
@@ -206,7 +208,6 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
     EXPECT_TRUE (qentest::holdsReadingInvariant (model));
     EXPECT_TRUE (entriesHoldTheirOwnProperties (model));
 }
-
 
 TEST (FilesModelConcurrency, AFileDroppedAsReadingEndsIsRead)
 {

@@ -22,9 +22,20 @@ namespace
 TEST_F (FilesModelTest, ListsOnlyAcceptedExtensionsInTheOrderGiven)
 {
     const juce::StringArray paths {
-        "/music/song.wav", "/music/song.WAV", "/music/song", "/music/take.aif", "/music/take.bwf",
-        "/music/a.flac", "/music/b.ogg", "/music/c.mp3", "/music/d.aiff", "/music/e.opus",
-        "/music/f.wav.txt", "/music/folder.flac/", "/music/.wav", "/music/g.Mp3",
+        "/music/song.wav",
+        "/music/song.WAV",
+        "/music/song",
+        "/music/take.aif",
+        "/music/take.bwf",
+        "/music/a.flac",
+        "/music/b.ogg",
+        "/music/c.mp3",
+        "/music/d.aiff",
+        "/music/e.opus",
+        "/music/f.wav.txt",
+        "/music/folder.flac/",
+        "/music/.wav",
+        "/music/g.Mp3",
     };
 
     model.addFiles (paths);
@@ -77,28 +88,35 @@ TEST_F (FilesModelTest, OutOfRangeIndicesGiveEmptyTexts)
 //==============================================================================
 TEST_F (FilesModelTest, ReadsEveryFormatAsSoxiDoes)
 {
-    struct Case { const char* name; int rate, channels; const char* encoding; int type; unsigned int depth; };
+    struct Case
+    {
+        const char* name;
+        int rate, channels;
+        const char* encoding;
+        int type;
+        unsigned int depth;
+    };
 
     // Lossy formats have no stored depth: the decoders report their own.
     const Case cases[] = {
-        { "pcm8.wav",      11025, 1, "-b 8",                  InputType::wav,    8 },
-        { "pcm16.wav",     44100, 2, "-b 16",                 InputType::wav,    16 },
-        { "pcm24.wav",     96000, 1, "-b 24",                 InputType::wav,    24 },
-        { "float.wav",     48000, 2, "-b 32 -e floating-point", InputType::wav,    32 },
-        { "pcm16.bwf",     22050, 2, "-b 16 -t wav",          InputType::wav,    16 },
-        { "pcm16.aiff",    32000, 1, "-b 16",                 InputType::aiff,   16 },
-        { "pcm24.aif",     88200, 2, "-b 24",                 InputType::aiff,   24 },
-        { "pcm8.aiff",     8000,  2, "-b 8",                  InputType::aiff,   8 },
-        { "pcm16.flac",    44100, 1, "-b 16",                 InputType::flac,   16 },
-        { "pcm24.flac",    192000, 2, "-b 24",                InputType::flac,   24 },
-        { "mono.mp3",      32000, 1, "",                      InputType::mp3,    32 },
-        { "stereo.mp3",    48000, 2, "",                      InputType::mp3,    32 },
-        { "mono.ogg",      16000, 1, "",                      InputType::ogg,    16 },
-        { "stereo.ogg",    44100, 2, "",                      InputType::ogg,    16 },
-        { "ZOOM0001.WAV",  48000, 2, "-b 24",                 InputType::wav,    24 },
-        { "Take.Flac",     48000, 1, "-b 16",                 InputType::flac,   16 },
-        { "DSC_0042.MP3",  44100, 2, "",                      InputType::mp3,    32 },
-        { "LOOP.AIF",      44100, 2, "-b 16",                 InputType::aiff,   16 },
+        { "pcm8.wav", 11025, 1, "-b 8", InputType::wav, 8 },
+        { "pcm16.wav", 44100, 2, "-b 16", InputType::wav, 16 },
+        { "pcm24.wav", 96000, 1, "-b 24", InputType::wav, 24 },
+        { "float.wav", 48000, 2, "-b 32 -e floating-point", InputType::wav, 32 },
+        { "pcm16.bwf", 22050, 2, "-b 16 -t wav", InputType::wav, 16 },
+        { "pcm16.aiff", 32000, 1, "-b 16", InputType::aiff, 16 },
+        { "pcm24.aif", 88200, 2, "-b 24", InputType::aiff, 24 },
+        { "pcm8.aiff", 8000, 2, "-b 8", InputType::aiff, 8 },
+        { "pcm16.flac", 44100, 1, "-b 16", InputType::flac, 16 },
+        { "pcm24.flac", 192000, 2, "-b 24", InputType::flac, 24 },
+        { "mono.mp3", 32000, 1, "", InputType::mp3, 32 },
+        { "stereo.mp3", 48000, 2, "", InputType::mp3, 32 },
+        { "mono.ogg", 16000, 1, "", InputType::ogg, 16 },
+        { "stereo.ogg", 44100, 2, "", InputType::ogg, 16 },
+        { "ZOOM0001.WAV", 48000, 2, "-b 24", InputType::wav, 24 },
+        { "Take.Flac", 48000, 1, "-b 16", InputType::flac, 16 },
+        { "DSC_0042.MP3", 44100, 2, "", InputType::mp3, 32 },
+        { "LOOP.AIF", 44100, 2, "-b 16", InputType::aiff, 16 },
     };
 
     juce::StringArray paths;
@@ -141,19 +159,24 @@ TEST_F (FilesModelTest, UnreadableFilesAreMarkedAndReadingMovesOn)
     juce::MemoryBlock wavBytes;
     ASSERT_TRUE (wav.loadFileAsData (wavBytes));
 
-    struct Case { const char* name; std::function<bool (const juce::File&)> make; int type; };
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+        int type;
+    };
 
     const Case cases[] = {
-        { "empty.mp3",       [] (const juce::File& f) { return f.create().wasOk(); }, InputType::mp3 },
-        { "empty.wav",       [] (const juce::File& f) { return f.create().wasOk(); }, InputType::wav },
-        { "header.wav",      [&] (const juce::File& f) { return f.replaceWithData (wavBytes.getData(), 20); }, InputType::wav },
-        { "noise.flac",      [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, InputType::flac },
-        { "NOISE.FLAC",      [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, InputType::flac },
-        { "text.ogg",        [] (const juce::File& f) { return f.replaceWithText ("OggS but nothing more"); }, InputType::ogg },
-        { "wave.aiff",       [&] (const juce::File& f) { return wav.copyFileTo (f); }, InputType::aiff },
-        { "wave.flac",       [&] (const juce::File& f) { return wav.copyFileTo (f); }, InputType::flac },
-        { "fifo.wav",        [] (const juce::File& f) { return qentest::makeFifo (f); }, InputType::wav },
-        { "missing.aif",     [] (const juce::File&) { return true; }, InputType::aiff },
+        { "empty.mp3", [] (const juce::File& f) { return f.create().wasOk(); }, InputType::mp3 },
+        { "empty.wav", [] (const juce::File& f) { return f.create().wasOk(); }, InputType::wav },
+        { "header.wav", [&] (const juce::File& f) { return f.replaceWithData (wavBytes.getData(), 20); }, InputType::wav },
+        { "noise.flac", [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, InputType::flac },
+        { "NOISE.FLAC", [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("not audio ", 500)); }, InputType::flac },
+        { "text.ogg", [] (const juce::File& f) { return f.replaceWithText ("OggS but nothing more"); }, InputType::ogg },
+        { "wave.aiff", [&] (const juce::File& f) { return wav.copyFileTo (f); }, InputType::aiff },
+        { "wave.flac", [&] (const juce::File& f) { return wav.copyFileTo (f); }, InputType::flac },
+        { "fifo.wav", [] (const juce::File& f) { return qentest::makeFifo (f); }, InputType::wav },
+        { "missing.aif", [] (const juce::File&) { return true; }, InputType::aiff },
     };
 
     juce::StringArray paths;
@@ -254,16 +277,19 @@ TEST_F (FilesModelTest, FilesAddedAfterReadingFinishedAreReadToo)
 //==============================================================================
 TEST_F (FilesModelTest, RemovalKeepsNextToReadOnTheSameEntry)
 {
-    struct Case { int count, nextToRead, removed, nextToReadAfter; };
+    struct Case
+    {
+        int count, nextToRead, removed, nextToReadAfter;
+    };
 
     const Case cases[] = {
-        { 3, 3, 1, 2 },   // all read: stays at the end
+        { 3, 3, 1, 2 }, // all read: stays at the end
         { 3, 3, 2, 2 },
-        { 4, 2, 0, 1 },   // below: follows its entry down
-        { 4, 2, 2, 2 },   // at: the next waiting entry moves up to it
-        { 4, 2, 3, 2 },   // above
+        { 4, 2, 0, 1 }, // below: follows its entry down
+        { 4, 2, 2, 2 }, // at: the next waiting entry moves up to it
+        { 4, 2, 3, 2 }, // above
         { 4, 0, 0, 0 },
-        { 2, 1, 5, 1 },   // out of range: nothing removed
+        { 2, 1, 5, 1 }, // out of range: nothing removed
         { 2, 1, -1, 1 },
     };
 

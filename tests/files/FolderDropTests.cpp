@@ -36,8 +36,11 @@ namespace
             ASSERT_TRUE (qentest::makeFifo (root.getChildFile ("Album/pipe.wav")));
 
             const std::pair<const char*, const char*> links[] = {
-                { "../Elsewhere", "Album/Bonus" }, { "..", "Album/CD1/loop" }, { ".", "Album/CD1/self" },
-                { "../2 Two.WAV", "Album/CD2/again.wav" }, { "nowhere.wav", "Album/dangling.wav" },
+                { "../Elsewhere", "Album/Bonus" },
+                { "..", "Album/CD1/loop" },
+                { ".", "Album/CD1/self" },
+                { "../2 Two.WAV", "Album/CD2/again.wav" },
+                { "nowhere.wav", "Album/dangling.wav" },
             };
 
             for (const auto& [target, link] : links)
@@ -208,9 +211,12 @@ TEST_F (FolderDropTest, OutputsMirrorTheDroppedTree)
     ASSERT_TRUE (batch.waitUntilFinished());
 
     const std::pair<const char*, const char*> outputs[] = {
-        { "Album/2 Two.flac", "Album/2 Two.WAV" },       { "Album/10 Ten.flac", "Album/10 Ten.flac" },
-        { "Album/Bonus/e.flac", "Elsewhere/e.ogg" },     { "Album/CD1/01.flac", "Album/CD1/01.Flac" },
-        { "Album/CD1/02.flac", "Album/CD1/02.MP3" },     { "Album/CD2/01.flac", "Album/CD2/01.wav" },
+        { "Album/2 Two.flac", "Album/2 Two.WAV" },
+        { "Album/10 Ten.flac", "Album/10 Ten.flac" },
+        { "Album/Bonus/e.flac", "Elsewhere/e.ogg" },
+        { "Album/CD1/01.flac", "Album/CD1/01.Flac" },
+        { "Album/CD1/02.flac", "Album/CD1/02.MP3" },
+        { "Album/CD2/01.flac", "Album/CD2/01.wav" },
         { "loose.flac", "loose.AIF" },
     };
 
@@ -252,8 +258,8 @@ TEST_F (FolderDropTest, FoldersOfOneNameShareTheTreeAndTakenNamesTakeTheNextFree
     ASSERT_TRUE (batch.waitUntilFinished());
 
     EXPECT_EQ (writtenFiles (destination.folder), juce::StringArray ({ "Album/10 Ten.wav", "Album/2 Two.wav", "Album/Bonus",
-                                                                      "Album/CD1/01 (1).wav", "Album/CD1/01.wav", "Album/CD1/02.wav",
-                                                                      "Album/CD2/01 (1).wav", "Album/CD2/01.wav" }));
+                                                                       "Album/CD1/01 (1).wav", "Album/CD1/01.wav", "Album/CD1/02.wav",
+                                                                       "Album/CD2/01 (1).wav", "Album/CD2/01.wav" }));
 
     EXPECT_EQ (destination.getChildFile ("Album/CD2/01.wav").getSize(), 0) << "an existing file was written";
     EXPECT_TRUE (qentest::decodeStereo (destination.getChildFile ("Album/CD1/01.wav"))

@@ -19,21 +19,37 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
 {
     const FormatRegistry registry (juce::File {});
 
-    struct Case { const char* extension; int type; const char* formatName; };
+    struct Case
+    {
+        const char* extension;
+        int type;
+        const char* formatName;
+    };
 
     const Case cases[] = {
-        { ".wav", InputType::wav, "WAV file" },    { ".bwf", InputType::wav, "WAV file" },
-        { ".aiff", InputType::aiff, "AIFF file" }, { ".aif", InputType::aiff, "AIFF file" },
-        { ".flac", InputType::flac, "FLAC file" }, { ".mp3", InputType::mp3, "MP3 file" },
+        { ".wav", InputType::wav, "WAV file" },
+        { ".bwf", InputType::wav, "WAV file" },
+        { ".aiff", InputType::aiff, "AIFF file" },
+        { ".aif", InputType::aiff, "AIFF file" },
+        { ".flac", InputType::flac, "FLAC file" },
+        { ".mp3", InputType::mp3, "MP3 file" },
         { ".ogg", InputType::ogg, "Ogg-Vorbis file" },
-        { ".WAV", InputType::wav, "WAV file" },    { ".Wav", InputType::wav, "WAV file" },
-        { ".BWF", InputType::wav, "WAV file" },    { ".AIF", InputType::aiff, "AIFF file" },
-        { ".AIFF", InputType::aiff, "AIFF file" }, { ".FLAC", InputType::flac, "FLAC file" },
-        { ".Flac", InputType::flac, "FLAC file" }, { ".MP3", InputType::mp3, "MP3 file" },
-        { ".Mp3", InputType::mp3, "MP3 file" },    { ".OGG", InputType::ogg, "Ogg-Vorbis file" },
-        { "wav", InputType::unknown, nullptr },      { "", InputType::unknown, nullptr },
-        { ".", InputType::unknown, nullptr },        { ".xyz", InputType::unknown, nullptr },
-        { ".wav.bak", InputType::unknown, nullptr }, { ".WAVE", InputType::unknown, nullptr },
+        { ".WAV", InputType::wav, "WAV file" },
+        { ".Wav", InputType::wav, "WAV file" },
+        { ".BWF", InputType::wav, "WAV file" },
+        { ".AIF", InputType::aiff, "AIFF file" },
+        { ".AIFF", InputType::aiff, "AIFF file" },
+        { ".FLAC", InputType::flac, "FLAC file" },
+        { ".Flac", InputType::flac, "FLAC file" },
+        { ".MP3", InputType::mp3, "MP3 file" },
+        { ".Mp3", InputType::mp3, "MP3 file" },
+        { ".OGG", InputType::ogg, "Ogg-Vorbis file" },
+        { "wav", InputType::unknown, nullptr },
+        { "", InputType::unknown, nullptr },
+        { ".", InputType::unknown, nullptr },
+        { ".xyz", InputType::unknown, nullptr },
+        { ".wav.bak", InputType::unknown, nullptr },
+        { ".WAVE", InputType::unknown, nullptr },
     };
 
     for (const auto& c : cases)
@@ -56,20 +72,37 @@ TEST (FormatRegistry, AcceptedPaths)
     ASSERT_TRUE (folder.getChildFile ("Album").createDirectory().wasOk());
     ASSERT_TRUE (folder.getChildFile (".hidden").createDirectory().wasOk());
 
-    struct Case { const char* path; int type; bool accepted; };
+    struct Case
+    {
+        const char* path;
+        int type;
+        bool accepted;
+    };
 
     const Case cases[] = {
-        { "ZOOM0001.WAV", InputType::wav, true },  { "take.Wav", InputType::wav, true },   { "take.wav", InputType::wav, true },
-        { "DSC_0042.MP3", InputType::mp3, true },  { "Take.Flac", InputType::flac, true }, { "A.AIF", InputType::aiff, true },
-        { "b.Aiff", InputType::aiff, true },       { "c.OGG", InputType::ogg, true },      { "d.BWF", InputType::wav, true },
+        { "ZOOM0001.WAV", InputType::wav, true },
+        { "take.Wav", InputType::wav, true },
+        { "take.wav", InputType::wav, true },
+        { "DSC_0042.MP3", InputType::mp3, true },
+        { "Take.Flac", InputType::flac, true },
+        { "A.AIF", InputType::aiff, true },
+        { "b.Aiff", InputType::aiff, true },
+        { "c.OGG", InputType::ogg, true },
+        { "d.BWF", InputType::wav, true },
         { "live.take.2.wav", InputType::wav, true },
-        { "take.wav.bak", InputType::unknown, false }, { "take.WAV.txt", InputType::unknown, false },
-        { "notes", InputType::unknown, false },        { "wav", InputType::unknown, false },
-        { "take.", InputType::unknown, false },        { "take.xyz", InputType::unknown, false },
-        { ".wav", InputType::unknown, false },         { ".FLAC", InputType::unknown, false },
+        { "take.wav.bak", InputType::unknown, false },
+        { "take.WAV.txt", InputType::unknown, false },
+        { "notes", InputType::unknown, false },
+        { "wav", InputType::unknown, false },
+        { "take.", InputType::unknown, false },
+        { "take.xyz", InputType::unknown, false },
+        { ".wav", InputType::unknown, false },
+        { ".FLAC", InputType::unknown, false },
         { ".take.wav", InputType::wav, true },
-        { "x.wav", InputType::wav, true },             { "Album", InputType::unknown, true },
-        { ".hidden", InputType::unknown, true },       { "x.wav/notes.txt", InputType::unknown, false },
+        { "x.wav", InputType::wav, true },
+        { "Album", InputType::unknown, true },
+        { ".hidden", InputType::unknown, true },
+        { "x.wav/notes.txt", InputType::unknown, false },
     };
 
     for (const auto& c : cases)
@@ -176,14 +209,19 @@ TEST (FormatRegistry, TheEncoderIsLookedForFirstWhereItIsInstalledByHandThenOnTh
     const auto missing = folder.getChildFile ("nowhere/lame");
     const auto path = [&folder] (const char* folders) { return juce::String (folders).replace ("@", folder.folder.getFullPathName()); };
 
-    struct Case { juce::File preferred; juce::String searchPath; juce::File found; };
+    struct Case
+    {
+        juce::File preferred;
+        juce::String searchPath;
+        juce::File found;
+    };
 
     const Case cases[] = {
-        { byHand,  path ("@/bin"),                  byHand },
-        { missing, path ("@/bin"),                  packaged },
-        { missing, path ("@/plain:@/none:@/bin"),   packaged },
-        { missing, path ("bin:@/plain"),            missing },
-        { missing, "",                              missing },
+        { byHand, path ("@/bin"), byHand },
+        { missing, path ("@/bin"), packaged },
+        { missing, path ("@/plain:@/none:@/bin"), packaged },
+        { missing, path ("bin:@/plain"), missing },
+        { missing, "", missing },
     };
 
     for (const auto& c : cases)

@@ -10,15 +10,15 @@ namespace
     struct LevelCase
     {
         int choice;
-        int blockSize;      // libFLAC levels 0 to 2 use 1152 frames, 3 to 8 use 4096
-        int minLpcOrder;    // level 0 predicts with fixed polynomials only
-        int maxLpcOrder;    // levels 3 to 5 go up to order 8, levels 6 to 8 up to 12
+        int blockSize;   // libFLAC levels 0 to 2 use 1152 frames, 3 to 8 use 4096
+        int minLpcOrder; // level 0 predicts with fixed polynomials only
+        int maxLpcOrder; // levels 3 to 5 go up to order 8, levels 6 to 8 up to 12
     };
 
     const LevelCase levels[] = {
-        { flacLow,    1152, 0, 0 },
+        { flacLow, 1152, 0, 0 },
         { flacMedium, 4096, 1, 8 },
-        { flacHigh,   4096, 9, 12 },
+        { flacHigh, 4096, 9, 12 },
     };
 
     // The highest order of the LPC subframes in flac's analysis of a file; 0 when there are none.

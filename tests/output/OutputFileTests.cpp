@@ -29,10 +29,10 @@ TEST (OutputFile, PartialNamesAreHiddenOursAndFitTheLimit)
     {
         juce::String name;
         int maxBytes;
-        juce::String expected;   // empty: only checked for fitting
+        juce::String expected; // empty: only checked for fitting
     };
 
-    const auto accented = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125);   // 250 bytes
+    const auto accented = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125); // 250 bytes
     const Case cases[] = {
         { "take 1", 255, ".take 1.wav.abcd1234.qenConverter-partial" },
         { ".hidden take", 255, "..hidden take.wav.abcd1234.qenConverter-partial" },

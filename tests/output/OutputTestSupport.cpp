@@ -6,23 +6,23 @@
 namespace qentest
 {
 
-juce::File writeOutput (const FormatRegistry& registry, int choice, const juce::File& source, const juce::File& folder)
-{
-    const std::unique_ptr<juce::AudioFormatReader> reader (registry.getReadingFormat (InputType::wav)->createReaderFor (source.createInputStream().release(), true));
+    juce::File writeOutput (const FormatRegistry& registry, int choice, const juce::File& source, const juce::File& folder)
+    {
+        const std::unique_ptr<juce::AudioFormatReader> reader (registry.getReadingFormat (InputType::wav)->createReaderFor (source.createInputStream().release(), true));
 
-    if (reader == nullptr)
-        return {};
+        if (reader == nullptr)
+            return {};
 
-    OutputFactory outputs;
-    auto output = outputs.create (registry.getWritingFormat (choice), choice, source, *reader, folder);
+        OutputFactory outputs;
+        auto output = outputs.create (registry.getWritingFormat (choice), choice, source, *reader, folder);
 
-    if (output.writer == nullptr)
-        return {};
+        if (output.writer == nullptr)
+            return {};
 
-    output.writer->writeFromAudioReader (*reader, 0, -1);
-    output.writer = nullptr;    // completes the file
-    output.file->commit();
-    return output.file->getFile();
-}
+        output.writer->writeFromAudioReader (*reader, 0, -1);
+        output.writer = nullptr; // completes the file
+        output.file->commit();
+        return output.file->getFile();
+    }
 
 } // namespace qentest

@@ -16,7 +16,9 @@ namespace
         juce::MemoryBlock bytes;
 
         if (qentest::runCommand ("ffmpeg -v error -y -i " + qentest::quoted (file.getFullPathName()) + " -f f32le -c:a pcm_f32le "
-                                 + qentest::quoted (raw.getFullPathName())).exitCode == 0
+                                 + qentest::quoted (raw.getFullPathName()))
+                    .exitCode
+                == 0
             && raw.loadFileAsData (bytes))
         {
             samples.resize (bytes.getSize() / sizeof (float));
@@ -62,17 +64,17 @@ namespace
     };
 
     const Mp3Case mp3Cases[] = {
-        { "cbr128",            44100, 2, "-b 128",                          true },
-        { "cbr320",            44100, 2, "-b 320",                          true },
-        { "vbrV0",             48000, 2, "-V 0",                            true },
-        { "vbrV6",             44100, 2, "-V 6",                            true },
-        { "abr160",            44100, 2, "--abr 160",                       true },
-        { "mpeg2_22k_mono",    22050, 1, "-b 64",                           true }, // below this lame has no room for its Info frame
-        { "mpeg25_8k",         8000,  2, "-b 24",                           true },
-        { "id3v2_picture",     44100, 2, "-b 192 --tt Title --ta Artist --ti picture.jpg", true },
-        { "cbr128_no_info",    44100, 2, "-b 128 -t",                       false },
-        { "vbrV2_no_info",     32000, 2, "-V 2 -t",                         false },
-        { "mpeg2_24k_no_info", 24000, 1, "-b 32 -t --resample 24",          false },
+        { "cbr128", 44100, 2, "-b 128", true },
+        { "cbr320", 44100, 2, "-b 320", true },
+        { "vbrV0", 48000, 2, "-V 0", true },
+        { "vbrV6", 44100, 2, "-V 6", true },
+        { "abr160", 44100, 2, "--abr 160", true },
+        { "mpeg2_22k_mono", 22050, 1, "-b 64", true }, // below this lame has no room for its Info frame
+        { "mpeg25_8k", 8000, 2, "-b 24", true },
+        { "id3v2_picture", 44100, 2, "-b 192 --tt Title --ta Artist --ti picture.jpg", true },
+        { "cbr128_no_info", 44100, 2, "-b 128 -t", false },
+        { "vbrV2_no_info", 32000, 2, "-V 2 -t", false },
+        { "mpeg2_24k_no_info", 24000, 1, "-b 32 -t --resample 24", false },
     };
 }
 
@@ -100,9 +102,13 @@ TEST (Mp3Reading, LameMadeFilesLineUpWithTheirSources)
         // A sweep over noise: shifted by even a few frames, it no longer matches itself.
         ASSERT_EQ (qentest::runCommand ("sox -n -r " + juce::String (c.rate) + " -c " + juce::String (c.channels) + " -b 16 "
                                         + qentest::quoted (source.getFullPathName()) + " synth 4 sine 100-" + juce::String (c.rate / 3)
-                                        + " brownnoise vol 0.4").exitCode, 0);
+                                        + " brownnoise vol 0.4")
+                       .exitCode,
+                   0);
         ASSERT_EQ (qentest::runCommand (cd + "lame --quiet " + c.lameOptions + " " + qentest::quoted (source.getFileName())
-                                        + " " + qentest::quoted (mp3.getFileName())).exitCode, 0);
+                                        + " " + qentest::quoted (mp3.getFileName()))
+                       .exitCode,
+                   0);
 
         const auto reader = registry.openReader (mp3, InputType::mp3);
         ASSERT_NE (reader, nullptr);
@@ -139,9 +145,13 @@ TEST (Mp3Reading, ASeekGivesTheSamplesOfAReadingFromTheStart)
     const auto source = folder.getChildFile ("source.wav");
     const auto mp3 = folder.getChildFile ("tone.mp3");
     ASSERT_EQ (qentest::runCommand ("sox -n -r 44100 -c 2 -b 16 " + qentest::quoted (source.getFullPathName())
-                                    + " synth 3 sine 100-8000 brownnoise vol 0.4").exitCode, 0);
+                                    + " synth 3 sine 100-8000 brownnoise vol 0.4")
+                   .exitCode,
+               0);
     ASSERT_EQ (qentest::runCommand ("lame --quiet -V 4 " + qentest::quoted (source.getFullPathName()) + " "
-                                    + qentest::quoted (mp3.getFullPathName())).exitCode, 0);
+                                    + qentest::quoted (mp3.getFullPathName()))
+                   .exitCode,
+               0);
 
     const auto reader = registry.openReader (mp3, InputType::mp3);
     ASSERT_NE (reader, nullptr);
@@ -169,7 +179,9 @@ TEST (Mp3Reading, FreeFormatFilesAreRead)
     const qentest::TemporaryFolder folder;
     const auto source = folder.getChildFile ("source.wav");
     ASSERT_EQ (qentest::runCommand ("sox -n -r 32000 -c 2 -b 16 " + qentest::quoted (source.getFullPathName())
-                                    + " synth 3 sine 100-8000 brownnoise vol 0.4").exitCode, 0);
+                                    + " synth 3 sine 100-8000 brownnoise vol 0.4")
+                   .exitCode,
+               0);
     const auto original = decodeWithFfmpeg (source, folder.getChildFile ("source.f32"));
 
     for (const auto* options : { "--freeformat -b 400", "--freeformat -b 640 -t" })
@@ -177,7 +189,9 @@ TEST (Mp3Reading, FreeFormatFilesAreRead)
         SCOPED_TRACE (options);
         const auto mp3 = folder.getChildFile ("free.mp3");
         ASSERT_EQ (qentest::runCommand ("lame --quiet " + juce::String (options) + " " + qentest::quoted (source.getFullPathName()) + " "
-                                        + qentest::quoted (mp3.getFullPathName())).exitCode, 0);
+                                        + qentest::quoted (mp3.getFullPathName()))
+                       .exitCode,
+                   0);
 
         const auto reader = registry.openReader (mp3, InputType::mp3);
         ASSERT_NE (reader, nullptr);

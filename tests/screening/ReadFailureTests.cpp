@@ -18,10 +18,14 @@ namespace
         explicit ShrinkingStream (const juce::MemoryBlock& fileBytes)
             : bytes (fileBytes), cut (std::make_shared<juce::int64> ((juce::int64) fileBytes.getSize())) {}
 
-        juce::int64 getTotalLength() override      { return (juce::int64) bytes.getSize(); }
-        bool isExhausted() override                { return position >= getTotalLength(); }
-        juce::int64 getPosition() override         { return position; }
-        bool setPosition (juce::int64 to) override { position = juce::jlimit ((juce::int64) 0, getTotalLength(), to); return true; }
+        juce::int64 getTotalLength() override { return (juce::int64) bytes.getSize(); }
+        bool isExhausted() override { return position >= getTotalLength(); }
+        juce::int64 getPosition() override { return position; }
+        bool setPosition (juce::int64 to) override
+        {
+            position = juce::jlimit ((juce::int64) 0, getTotalLength(), to);
+            return true;
+        }
 
         int read (void* destBuffer, int maxBytesToRead) override
         {
@@ -46,7 +50,8 @@ namespace
         int type;
     };
 
-    class ShrinkingSource : public testing::TestWithParam<ShrinkCase> {};
+    class ShrinkingSource : public testing::TestWithParam<ShrinkCase>
+    {};
 
     constexpr int blockFrames = 65536;
 }
@@ -75,8 +80,7 @@ TEST_P (ShrinkingSource, ReadsPastTheCutFailWithTheReason)
 
         // Read as the engine reads: a block at a time, up to the first that fails.
         juce::AudioBuffer<float> buffer (2, blockFrames);
-        const auto readUpTo = [&] (juce::int64 start, juce::int64 end)
-        {
+        const auto readUpTo = [&] (juce::int64 start, juce::int64 end) {
             for (auto position = start; position < end; position += blockFrames)
                 if (! reader->read (&buffer, 0, (int) juce::jmin ((juce::int64) blockFrames, end - position), position, true, true))
                     return false;

@@ -62,8 +62,7 @@ TEST (LookAndFeel, MenusTooltipsAndTheTableShowTheirColours)
     const auto menu = paintImage (120, 40, [&] (juce::Graphics& g) { laf.drawPopupMenuBackground (g, 120, 40); });
     EXPECT_LE (distance (menu.getPixelAt (60, 20), menuBG), 2) << "menu ground";
 
-    const auto item = paintImage (120, 24, [&] (juce::Graphics& g)
-    {
+    const auto item = paintImage (120, 24, [&] (juce::Graphics& g) {
         g.fillAll (menuBG);
         laf.drawPopupMenuItem (g, { 0, 0, 120, 24 }, false, true, false, false, false, "16 bit WAV", {}, nullptr, nullptr);
     });
@@ -126,8 +125,7 @@ TEST (LookAndFeel, OtherWidgetsShowTheirColours)
 
     EmptyBubble bubble;
     bubble.setLookAndFeel (&laf);
-    const auto bubbleImage = paintImage (100, 60, [&] (juce::Graphics& g)
-    {
+    const auto bubbleImage = paintImage (100, 60, [&] (juce::Graphics& g) {
         laf.drawBubble (g, bubble, { 50.0f, 55.0f }, { 10.0f, 10.0f, 80.0f, 30.0f });
     });
     EXPECT_LE (distance (bubbleImage.getPixelAt (50, 25), menuBG), 2) << "bubble ground";
@@ -148,10 +146,11 @@ TEST (LookAndFeel, AFocusedEditorShowsItsOutlineAndCaret)
     EXPECT_EQ (qentest::render (editor).getPixelAt (60, 0), lightGrey) << "focused outline";
 
     // The caret blinks: it shows within one of its periods.
-    EXPECT_TRUE (qentest::pumpUntil ([&editor]
-    {
+    EXPECT_TRUE (qentest::pumpUntil ([&editor] {
         return distance (nearestIn (qentest::render (editor), { 1, 2, 20, 20 }, juce::Colours::white), juce::Colours::white) <= 40;
-    }, 2000)) << "caret";
+    },
+                                     2000))
+        << "caret";
 }
 
 TEST (LookAndFeel, DefaultFontIsSpartanRegularWhileInstalled)
@@ -225,8 +224,8 @@ TEST (LookAndFeel, ButtonBackgroundIsAGradientToDarkGreyWithOutline)
     button.setSize (60, 30);
 
     for (auto [highlighted, down, topColour] : { std::tuple { false, false, juce::Colours::red.darker (0.4f) },
-                                                 std::tuple { true,  false, juce::Colours::red.contrasting (0.05f).darker (0.4f) },
-                                                 std::tuple { false, true,  juce::Colours::red.contrasting (0.2f).darker (0.4f) } })
+                                                 std::tuple { true, false, juce::Colours::red.contrasting (0.05f).darker (0.4f) },
+                                                 std::tuple { false, true, juce::Colours::red.contrasting (0.2f).darker (0.4f) } })
     {
         juce::Image image (juce::Image::ARGB, 60, 30, true);
         juce::Graphics g (image);
@@ -235,7 +234,7 @@ TEST (LookAndFeel, ButtonBackgroundIsAGradientToDarkGreyWithOutline)
         const auto top = image.getPixelAt (30, 1);
         EXPECT_NEAR (top.getRed(), topColour.getRed(), 12);
         EXPECT_EQ (image.getPixelAt (30, 25).getARGB(), qen::QENColours::darkGrey.getARGB());
-        EXPECT_GT (image.getPixelAt (0, 15).getRed(), 0x60);   // outline on the left edge
+        EXPECT_GT (image.getPixelAt (0, 15).getRed(), 0x60); // outline on the left edge
     }
 
     button.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
@@ -255,8 +254,7 @@ TEST (LookAndFeel, ComboBoxArrowDimsInsideADisabledParent)
     box.setBounds (0, 0, 120, 24);
     box.setColour (juce::ComboBox::arrowColourId, juce::Colours::white);
 
-    const auto arrowAlpha = [&]
-    {
+    const auto arrowAlpha = [&] {
         juce::Image image (juce::Image::ARGB, 120, 24, true);
         juce::Graphics g (image);
         laf.drawComboBox (g, 120, 24, false, 0, 0, 0, 0, box);

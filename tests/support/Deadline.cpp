@@ -3,29 +3,28 @@
 namespace qentest
 {
 
-Deadline::Deadline (const juce::String& what, int seconds)
-    : watcher ([this, what, seconds]
-               {
-                   std::unique_lock<std::mutex> lock (mutex);
+    Deadline::Deadline (const juce::String& what, int seconds)
+        : watcher ([this, what, seconds] {
+              std::unique_lock<std::mutex> lock (mutex);
 
-                   if (! ended.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
-                   {
-                       std::fprintf (stderr, "Still busy with %s after %d s: giving up.\n", what.toRawUTF8(), seconds);
-                       std::abort();
-                   }
-               })
-{
-}
-
-Deadline::~Deadline()
-{
+              if (! ended.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+              {
+                  std::fprintf (stderr, "Still busy with %s after %d s: giving up.\n", what.toRawUTF8(), seconds);
+                  std::abort();
+              }
+          })
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        done = true;
     }
 
-    ended.notify_one();
-    watcher.join();
-}
+    Deadline::~Deadline()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+
+        ended.notify_one();
+        watcher.join();
+    }
 
 } // namespace qentest

@@ -8,20 +8,20 @@
 namespace qentest
 {
 
-/** Ends the test program with a message naming what it was doing if the object
+    /** Ends the test program with a message naming what it was doing if the object
     lives longer than its time limit: a hang fails the test instead of stopping it.
 */
-class Deadline
-{
-public:
-    Deadline (const juce::String& what, int seconds);
-    ~Deadline();
+    class Deadline
+    {
+    public:
+        Deadline (const juce::String& what, int seconds);
+        ~Deadline();
 
-private:
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::thread watcher;
-};
+    private:
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::thread watcher;
+    };
 
 } // namespace qentest

@@ -5,16 +5,16 @@
 namespace qentest
 {
 
-/** A fresh folder that is deleted with the object. */
-class TemporaryFolder
-{
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
+    /** A fresh folder that is deleted with the object. */
+    class TemporaryFolder
+    {
+    public:
+        TemporaryFolder();
+        ~TemporaryFolder();
 
-    juce::File getChildFile (const juce::String& name) const { return folder.getChildFile (name); }
+        juce::File getChildFile (const juce::String& name) const { return folder.getChildFile (name); }
 
-    const juce::File folder;
-};
+        const juce::File folder;
+    };
 
 } // namespace qentest

@@ -7,7 +7,7 @@
 namespace qentest
 {
 
-/** Paints a component (and its children) into an ARGB image of its size. */
-juce::Image render (juce::Component& component);
+    /** Paints a component (and its children) into an ARGB image of its size. */
+    juce::Image render (juce::Component& component);
 
 } // namespace qentest

@@ -25,7 +25,12 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { answerLimitMs = 10000, measureLimitMs = 600000, maxAnswers = 100000 };
+enum
+{
+    answerLimitMs = 10000,
+    measureLimitMs = 600000,
+    maxAnswers = 100000
+};
 
 static Display* display;
 static Window window;

@@ -24,14 +24,19 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { xdndVersion = 3, answerTimeoutMs = 10000, waitForFileLimitMs = 60000 };
+enum
+{
+    xdndVersion = 3,
+    answerTimeoutMs = 10000,
+    waitForFileLimitMs = 60000
+};
 
 static Display* display;
 static Window source, target;
 static char* uriList;
 
 static Atom XdndAware, XdndEnter, XdndPosition, XdndStatus, XdndLeave, XdndDrop, XdndFinished,
-            XdndSelection, XdndActionCopy, uriListType, wakeUp;
+    XdndSelection, XdndActionCopy, uriListType, wakeUp;
 
 static long long nowMs (void)
 {
@@ -181,7 +186,8 @@ static int targetXdndVersion (void)
     int version = -1;
 
     if (XGetWindowProperty (display, target, XdndAware, 0, 1, False, XA_ATOM, &type, &format,
-                            &count, &remaining, &data) == Success
+                            &count, &remaining, &data)
+            == Success
         && type == XA_ATOM && format == 32 && count == 1)
         version = (int) *(const long*) data;
 
@@ -209,7 +215,7 @@ int main (int argc, char** argv)
             case 'l': leave = 1; break;
             case 't': hoverMs = atoi (optarg); break;
             case 'w': waitFile = optarg; break;
-            default:  usage();
+            default: usage();
         }
     }
 
@@ -232,17 +238,17 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    XdndAware      = XInternAtom (display, "XdndAware", False);
-    XdndEnter      = XInternAtom (display, "XdndEnter", False);
-    XdndPosition   = XInternAtom (display, "XdndPosition", False);
-    XdndStatus     = XInternAtom (display, "XdndStatus", False);
-    XdndLeave      = XInternAtom (display, "XdndLeave", False);
-    XdndDrop       = XInternAtom (display, "XdndDrop", False);
-    XdndFinished   = XInternAtom (display, "XdndFinished", False);
-    XdndSelection  = XInternAtom (display, "XdndSelection", False);
+    XdndAware = XInternAtom (display, "XdndAware", False);
+    XdndEnter = XInternAtom (display, "XdndEnter", False);
+    XdndPosition = XInternAtom (display, "XdndPosition", False);
+    XdndStatus = XInternAtom (display, "XdndStatus", False);
+    XdndLeave = XInternAtom (display, "XdndLeave", False);
+    XdndDrop = XInternAtom (display, "XdndDrop", False);
+    XdndFinished = XInternAtom (display, "XdndFinished", False);
+    XdndSelection = XInternAtom (display, "XdndSelection", False);
     XdndActionCopy = XInternAtom (display, "XdndActionCopy", False);
-    uriListType    = XInternAtom (display, "text/uri-list", False);
-    wakeUp         = XInternAtom (display, "QEN_DRAG_WAKE_UP", False);
+    uriListType = XInternAtom (display, "text/uri-list", False);
+    wakeUp = XInternAtom (display, "QEN_DRAG_WAKE_UP", False);
 
     if (targetXdndVersion() < xdndVersion)
     {

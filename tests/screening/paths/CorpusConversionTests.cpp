@@ -92,7 +92,8 @@ namespace
         return differences;
     }
 
-    class CorpusConversion : public testing::TestWithParam<int> {};
+    class CorpusConversion : public testing::TestWithParam<int>
+    {};
 }
 
 // The whole corpus dropped on the real file list and converted by the engine on
@@ -132,9 +133,9 @@ TEST_P (CorpusConversion, ReadableFilesConvertToTheAudioTheyHoldAndTheOthersAreS
     {
         if (! entry.readable)
         {
-            const auto reason = entry.file.isDirectory()                  ? "A folder, not a file"
-                              : entry.file.getFileName() == "fifo.wav"    ? "Not a regular file"
-                                                                          : "Not a readable audio file";
+            const auto reason = entry.file.isDirectory()               ? "A folder, not a file"
+                              : entry.file.getFileName() == "fifo.wav" ? "Not a regular file"
+                                                                       : "Not a readable audio file";
             unreadable.emplace_back (entry.file, reason);
         }
     }
