@@ -29,6 +29,8 @@ every_row_read()
 # Without a window manager the window is 600 high, its hint at a known place.
 NO_WM=1 start_display
 start_app "$@"
+# The pointer starts at the screen's centre, over the window: a tooltip would show.
+xdotool mousemove 0 0
 
 if [ $# -eq 0 ]; then
     wait_for "the hint" 'capture window > /dev/null && ! hint_gone 600'
