@@ -13,6 +13,9 @@ cd "$root"
 seconds=${1:-1800}
 
 scripts/setup.sh
+# clang with libFuzzer and the sanitizers' run times; the seeds' corpus is made
+# by a Python script with independent tools.
+scripts/install_packages.sh clang libclang-rt-14-dev python3 sox libsox-fmt-all ffmpeg flac vorbis-tools
 mkdir -p build
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEN_BUILD_FUZZ=ON \
     -DQEN_BUILD_APP=OFF -DQEN_BUILD_TESTS=OFF -DQEN_BUILD_BENCH=OFF > build/fuzz.configure.log

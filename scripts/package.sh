@@ -8,9 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build/release --target packaged --parallel "$(nproc)"
+# cpack finds each package's dependencies with dpkg-shlibdeps and file.
+scripts/install_packages.sh dpkg-dev file lintian
+scripts/build_release.sh packaged
 rm -f build/release/*.deb
 (cd build/release && cpack -G DEB > cpack.log) || { cat build/release/cpack.log; exit 1; }
 

@@ -9,6 +9,21 @@ cd "$root"
 
 scripts/setup.sh
 
+packages=(
+    # the unit tests, and the corpus they read, made by a Python script
+    libgtest-dev python3
+    # independent tools that make and read the tests' sound files
+    sox libsox-fmt-all ffmpeg flac vorbis-tools
+    # the desktop tests: xvfb-run's authority, a window manager, the clipboard,
+    # scaled desktops, screen dumps (xwd) and reading the window's text
+    xauth openbox xclip xsettingsd x11-apps tesseract-ocr tesseract-ocr-eng
+    # the Debian packages (cpack's dpkg-shlibdeps), their desktop entry and metainfo
+    dpkg-dev file lintian desktop-file-utils appstream
+    # the formatter the sources are kept in
+    clang-format-14
+)
+scripts/install_packages.sh "${packages[@]}"
+
 jobs=$(nproc)
 display_args=(-a -s "-screen 0 1280x1024x24 -nolisten tcp")
 
@@ -30,7 +45,9 @@ run_tests()
 mkdir -p build
 
 echo "== Release build, all tests"
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+# The tests are asked for by name: scripts/run.sh configures this build without
+# them where GoogleTest was not installed yet.
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQEN_BUILD_TESTS=ON
 run_tests build/release
 
 sanitizer_build()

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what the benchmarks need besides scripts/setup.sh's packages (which
+# hold lame): the peer tools they time against (sox, flac, oggenc and oggdec,
+# mpg123, ffmpeg), GNU time for their peak memory, and bc for
+# compare_with_peers.sh's ratios.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/setup.sh"
+"$root/scripts/install_packages.sh" sox libsox-fmt-all flac vorbis-tools mpg123 ffmpeg time bc
