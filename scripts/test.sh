@@ -24,6 +24,11 @@ packages=(
 )
 scripts/install_packages.sh "${packages[@]}"
 
+echo "== Formatting"
+# Every C and C++ file as clang-format-14 lays it out, so an editor's
+# format-on-save changes nothing.
+git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format-14 --dry-run -Werror
+
 jobs=$(nproc)
 display_args=(-a -s "-screen 0 1280x1024x24 -nolisten tcp")
 
