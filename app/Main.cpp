@@ -65,7 +65,7 @@ public:
                               false)
         {
             setUsingNativeTitleBar (true);
-            auto* content = new MainComponent();
+            auto* content = new MainComponent (FormatRegistry::findDecoder());
             setContentOwned (content, true);
 
             // Keys that nothing inside the window uses end here.

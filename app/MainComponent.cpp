@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
-MainComponent::MainComponent()
+MainComponent::MainComponent (const juce::File& decodingHelper)
+    : registry (FormatRegistry::findLameEncoder(), decodingHelper)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&appLookAndFeel);
     tooltipWindow->setOpaque (false);

@@ -21,7 +21,8 @@ class MainComponent : public juce::AudioAppComponent,
                       private juce::ComponentListener
 {
 public:
-    MainComponent();
+    /** Reads the decoding helper's types with decodingHelper where it exists. */
+    explicit MainComponent (const juce::File& decodingHelper);
     ~MainComponent() override;
 
     void paint (juce::Graphics&) override;

@@ -222,7 +222,7 @@ namespace
                            const juce::StringArray& paths)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        const FormatRegistry registry;
+        const FormatRegistry registry (FormatRegistry::findLameEncoder(), FormatRegistry::findDecoder());
         FilesModel model (registry);
 
         std::vector<FileEntry> entries;

@@ -123,7 +123,7 @@ int main (int argc, char* argv[])
     }
 
     const auto& commandLine = *parsed.commandLine;
-    const FormatRegistry registry;
+    const FormatRegistry registry (FormatRegistry::findLameEncoder(), FormatRegistry::findDecoder());
 
     switch (commandLine.action)
     {

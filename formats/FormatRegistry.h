@@ -17,9 +17,9 @@ class FormatRegistry
 {
 public:
     /** The MP3 encoder is lameEncoder and the decoding helper decoder, each when
-        it exists; tests point them elsewhere.
+        it exists: the programs pass findLameEncoder() and findDecoder().
     */
-    explicit FormatRegistry (const juce::File& lameEncoder = findLameEncoder(), const juce::File& decoder = findDecoder());
+    FormatRegistry (const juce::File& lameEncoder, const juce::File& decoder);
     ~FormatRegistry();
 
     //==============================================================================
@@ -72,9 +72,6 @@ public:
         decoding helper is installed here: what the installed programs declare.
     */
     juce::StringArray getMimeTypes() const;
-
-    /** Whether the decoding helper was found: its types are read only then. */
-    bool canDecode() const noexcept { return decoderFormat != nullptr; }
 
     //==============================================================================
     /** The format that writes an output choice (OutputChoice), or nullptr when it

@@ -1,4 +1,5 @@
 #include "support/WindowTestSupport.h"
+#include "support/TestRegistry.h"
 
 #include "app/MainComponent.h"
 
@@ -26,7 +27,7 @@ namespace
         }
 
         qentest::TemporaryFolder destination;
-        std::unique_ptr<MainComponent> main = std::make_unique<MainComponent>();
+        std::unique_ptr<MainComponent> main = std::make_unique<MainComponent> (qentest::findHelper (qentest::Helper::none));
     };
 }
 

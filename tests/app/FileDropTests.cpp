@@ -1,4 +1,5 @@
 #include "support/ConversionTestSupport.h"
+#include "support/TestRegistry.h"
 
 #include "app/MainComponent.h"
 
@@ -45,7 +46,7 @@ namespace
         }
 
         qentest::TemporaryFolder folder;
-        std::unique_ptr<MainComponent> main = std::make_unique<MainComponent>();
+        std::unique_ptr<MainComponent> main = std::make_unique<MainComponent> (qentest::findHelper (qentest::Helper::none));
     };
 
     /** A folder of what users drag: names in every case, near misses, hidden

@@ -1,4 +1,5 @@
 #include "support/FilesTestSupport.h"
+#include "support/TestRegistry.h"
 
 #include "app/MainComponent.h"
 
@@ -36,7 +37,7 @@ TEST (FilesWindow, TableFillsInAsFilesAreRead)
     ASSERT_TRUE (folder.getChildFile ("damaged.wav").replaceWithText ("RIFF"));
     paths.add (folder.getChildFile ("damaged.wav").getFullPathName());
 
-    auto main = std::make_unique<MainComponent>();
+    auto main = std::make_unique<MainComponent> (qentest::findHelper (qentest::Helper::none));
     juce::DocumentWindow window ("qenConverter", juce::Colours::black, juce::DocumentWindow::allButtons);
     window.setUsingNativeTitleBar (true);
     window.setContentNonOwned (main.get(), true);

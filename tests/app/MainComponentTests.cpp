@@ -1,4 +1,5 @@
 #include "support/WindowTestSupport.h"
+#include "support/TestRegistry.h"
 
 #include "app/MainComponent.h"
 
@@ -21,7 +22,7 @@ namespace
     protected:
         ~MainComponentTest() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 
-        std::unique_ptr<MainComponent> main = std::make_unique<MainComponent>();
+        std::unique_ptr<MainComponent> main = std::make_unique<MainComponent> (qentest::findHelper (qentest::Helper::none));
     };
 }
 

@@ -1,4 +1,5 @@
 #include "support/PaintRecorder.h"
+#include "support/TestRegistry.h"
 #include "support/WindowTestSupport.h"
 
 #include "app/MainComponent.h"
@@ -189,7 +190,7 @@ namespace
         }
 
         qentest::TemporaryFolder folder;
-        std::unique_ptr<MainComponent> main = std::make_unique<MainComponent>();
+        std::unique_ptr<MainComponent> main = std::make_unique<MainComponent> (qentest::findHelper (qentest::Helper::none));
     };
 }
 

@@ -1,4 +1,5 @@
 #include "support/WindowTestSupport.h"
+#include "support/TestRegistry.h"
 
 #include "app/MainComponent.h"
 
@@ -57,7 +58,7 @@ namespace
         }
 
         qentest::TemporaryFolder folder;
-        std::unique_ptr<MainComponent> main = std::make_unique<MainComponent>();
+        std::unique_ptr<MainComponent> main = std::make_unique<MainComponent> (qentest::findHelper (qentest::Helper::none));
         int starts = 0, cancels = 0;
     };
 

@@ -1,4 +1,5 @@
 #include "support/FilesTestSupport.h"
+#include "support/TestRegistry.h"
 #include "support/MouseInput.h"
 #include "support/WindowTestSupport.h"
 
@@ -91,7 +92,7 @@ namespace
         }
 
         qentest::TemporaryFolder folder;
-        FormatRegistry registry;
+        qentest::TestRegistry registry { qentest::Helper::none };
         FilesModel filesModel { registry };
         FileTable list { filesModel };
     };
@@ -382,7 +383,7 @@ TEST_F (FileTableTest, ARightClickOnTheHeaderOpensNoMenu)
 
 TEST (FileTable, NoBroadcastReachesADestroyedTable)
 {
-    const FormatRegistry registry;
+    const qentest::TestRegistry registry { qentest::Helper::none };
     FilesModel filesModel { registry };
     qentest::ChangeCounter counter;
     filesModel.addChangeListener (&counter);

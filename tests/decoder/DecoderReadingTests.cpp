@@ -1,4 +1,5 @@
 #include "formats/FormatRegistry.h"
+#include "support/TestRegistry.h"
 #include "screening/DecoderFormat.h"
 #include "screening/DecoderReader.h"
 #include "screening/InputScreen.h"
@@ -18,7 +19,7 @@ namespace
 
     const FormatRegistry& getRegistry()
     {
-        static const FormatRegistry registry (juce::File {}, juce::File (QEN_DECODER_PATH));
+        static const qentest::TestRegistry registry (qentest::Helper::built, juce::File {});
         return registry;
     }
 
@@ -353,7 +354,7 @@ TEST (DecoderReading, AFileWithoutSoundIsRefusedWithThatReason)
 
 TEST (DecoderReading, WithoutTheHelperItsTypesAreNotOffered)
 {
-    const FormatRegistry withoutHelper (juce::File {}, juce::File {});
+    const qentest::TestRegistry withoutHelper (qentest::Helper::none, juce::File {});
 
     for (const auto* name : { "a.m4a", "b.OPUS", "c.mkv" })
     {
@@ -465,7 +466,7 @@ TEST (DecoderReading, ADecodeEndingWithTheEnginesCountUnreadStillReadsWhole)
 
     // A server of its own, whose decodes hold themselves as they exit.
     ::setenv ("LD_PRELOAD", QEN_HELD_EXIT_LIBRARY, 1);
-    const FormatRegistry registry (juce::File {}, juce::File (QEN_DECODER_PATH));
+    const qentest::TestRegistry registry (qentest::Helper::built, juce::File {});
     auto reader = registry.openReader (file, InputType::decoded);
     ::unsetenv ("LD_PRELOAD");
     ASSERT_NE (reader, nullptr);

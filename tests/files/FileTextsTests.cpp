@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/TestRegistry.h"
 
 #include "files/SizeText.h"
 #include "formats/FormatRegistry.h"
@@ -103,9 +104,9 @@ TEST (FileTexts, TypeNames)
         { InputType::mp3, "MP3" },
         { InputType::ogg, "OGG" },
         { InputType::unknown, "-" },
-        { FormatRegistry().getNumTypes(), "-" },
+        { qentest::TestRegistry (qentest::Helper::none).getNumTypes(), "-" },
     };
-    const FormatRegistry registry;
+    const qentest::TestRegistry registry { qentest::Helper::none };
 
     for (const auto& [type, text] : cases)
         EXPECT_EQ (registry.getTypeName (type), text) << type;

@@ -1,4 +1,5 @@
 #include "support/FilesTestSupport.h"
+#include "support/TestRegistry.h"
 
 #include <thread>
 
@@ -137,7 +138,7 @@ TEST (FilesModelConcurrency, DropsRemovalsAndClearsWhileReading)
     paths.add (subfolder.getFullPathName());
     paths.add (folder.getChildFile ("missing.mp3").getFullPathName());
 
-    FormatRegistry registry;
+    qentest::TestRegistry registry { qentest::Helper::none };
     FilesModel model { registry };
     ListReader listReader (model);
     juce::Random random (4242);
@@ -216,7 +217,7 @@ TEST (FilesModelConcurrency, AFileDroppedAsReadingEndsIsRead)
     ASSERT_TRUE (qentest::makeTone (first, 8000, 1, 0.01, "-b 16"));
     ASSERT_TRUE (first.copyFileTo (second));
 
-    const FormatRegistry registry;
+    const qentest::TestRegistry registry { qentest::Helper::none };
     ModelHeldAtTheEnd model (registry);
     model.addFiles ({ first.getFullPathName() });
     ASSERT_TRUE (model.reachedEnd.wait (5000));

@@ -1,4 +1,5 @@
 #include "support/FilesTestSupport.h"
+#include "support/TestRegistry.h"
 
 namespace
 {
@@ -12,7 +13,7 @@ namespace
         juce::StringArray listedPaths() { return qentest::listedPaths (model); }
 
         qentest::TemporaryFolder folder;
-        FormatRegistry registry;
+        qentest::TestRegistry registry { qentest::Helper::none };
         FilesModel model { registry };
         qentest::ChangeCounter changes;
     };

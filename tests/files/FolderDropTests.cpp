@@ -1,4 +1,5 @@
 #include "support/FilesTestSupport.h"
+#include "support/TestRegistry.h"
 
 #include "support/ConversionTestSupport.h"
 
@@ -67,7 +68,7 @@ namespace
 
         const qentest::TemporaryFolder tree;
         const juce::File root { tree.folder };
-        FormatRegistry registry;
+        qentest::TestRegistry registry { qentest::Helper::none };
         FilesModel model { registry };
     };
 

@@ -1,4 +1,5 @@
 #include "support/SoundFiles.h"
+#include "support/TestRegistry.h"
 
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
@@ -7,7 +8,7 @@
 
 TEST (FormatRegistry, ExtensionsAndNamesInTheTablesOrder)
 {
-    const FormatRegistry registry (juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
 
     EXPECT_EQ (registry.getExtensions(), juce::StringArray ({ ".wav", ".bwf", ".aiff", ".aif", ".flac", ".mp3", ".ogg" }));
     EXPECT_EQ (registry.getTypeNames(), juce::StringArray ({ "WAV", "AIFF", "FLAC", "MP3", "OGG" }));
@@ -17,7 +18,7 @@ TEST (FormatRegistry, ExtensionsAndNamesInTheTablesOrder)
 
 TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
 {
-    const FormatRegistry registry (juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
 
     struct Case
     {
@@ -66,7 +67,7 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
 // The one rule of the drag, the drop and the file list.
 TEST (FormatRegistry, AcceptedPaths)
 {
-    const FormatRegistry registry (juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
     qentest::TemporaryFolder folder;
     ASSERT_TRUE (folder.getChildFile ("x.wav").createDirectory().wasOk());
     ASSERT_TRUE (folder.getChildFile ("Album").createDirectory().wasOk());
@@ -138,7 +139,7 @@ TEST (FormatRegistry, MimeTypesOfEveryInputType)
         seen.addArray (mimeTypes);
     }
 
-    EXPECT_EQ (FormatRegistry (juce::File {}).getMimeTypes(), seen);
+    EXPECT_EQ (qentest::TestRegistry (qentest::Helper::none, juce::File {}).getMimeTypes(), seen);
 }
 
 TEST (FormatRegistry, TheMp3OutputsHaveAWriterOnlyWhenTheEncoderExists)
@@ -146,7 +147,7 @@ TEST (FormatRegistry, TheMp3OutputsHaveAWriterOnlyWhenTheEncoderExists)
     qentest::TemporaryFolder folder;
     const auto encoder = folder.getChildFile ("lame");
 
-    const FormatRegistry withoutEncoder (encoder);
+    const qentest::TestRegistry withoutEncoder (qentest::Helper::none, encoder);
     EXPECT_FALSE (withoutEncoder.canWriteMp3());
     EXPECT_EQ (withoutEncoder.getWritingFormat (mp3Cbr192), nullptr);
     EXPECT_NE (withoutEncoder.getWritingFormat (wav16), nullptr);
@@ -154,7 +155,7 @@ TEST (FormatRegistry, TheMp3OutputsHaveAWriterOnlyWhenTheEncoderExists)
     ASSERT_TRUE (encoder.replaceWithText ("#!/bin/sh\n"));
     ASSERT_TRUE (encoder.setExecutePermission (true));
 
-    const FormatRegistry withEncoder (encoder);
+    const qentest::TestRegistry withEncoder (qentest::Helper::none, encoder);
     EXPECT_TRUE (withEncoder.canWriteMp3());
     ASSERT_NE (withEncoder.getWritingFormat (mp3Cbr192), nullptr);
     EXPECT_TRUE (withEncoder.getWritingFormat (mp3Cbr192)->getFileExtensions().contains (".mp3"));
@@ -169,7 +170,7 @@ TEST (FormatRegistry, TheEncoderFoundWritesMp3)
 {
     QEN_SKIP_WITHOUT_MP3_ENCODER();
 
-    const FormatRegistry registry;
+    const qentest::TestRegistry registry { qentest::Helper::none };
     ASSERT_TRUE (registry.canWriteMp3());
 
     const qentest::TemporaryFolder folder;

@@ -1,4 +1,5 @@
 #include "OutputTestSupport.h"
+#include "support/TestRegistry.h"
 
 #include "output/FlacFormat.h"
 #include "output/OutputChoice.h"
@@ -56,7 +57,7 @@ namespace
 TEST (FlacLevels, EachChoiceIsWrittenAtItsLevel)
 {
     const TemporaryFolder folder;
-    const FormatRegistry registry (juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
     const auto source = makeSource (folder.getChildFile ("tones.wav"), 3 * 44100, 44100, 2, 16);
 
     for (const auto& level : levels)

@@ -1,4 +1,5 @@
 #include "OutputTestSupport.h"
+#include "support/TestRegistry.h"
 
 #include "output/OutputTable.h"
 
@@ -25,7 +26,7 @@ namespace
 TEST (OutputChoices, EachLossyChoiceWritesTheRateItsTextNames)
 {
     const TemporaryFolder folder;
-    const FormatRegistry registry;
+    const qentest::TestRegistry registry { qentest::Helper::none };
     const auto source = makeSource (folder.getChildFile ("tones.wav"), 44100, 44100, 2, 16);
 
     for (int choice = 0; choice < OutputTable::numRows; ++choice)

@@ -1,4 +1,5 @@
 #include "support/SoundFiles.h"
+#include "support/TestRegistry.h"
 
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
@@ -66,7 +67,7 @@ TEST_P (ShrinkingSource, ReadsPastTheCutFailWithTheReason)
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
 
-    const FormatRegistry registry (juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
 
     for (const auto isCut : { false, true })
     {

@@ -91,7 +91,7 @@ namespace qentest
 
     //==============================================================================
     Batch::Batch (const juce::File& lameEncoder, Converter::Pacing pacing)
-        : registry (lameEncoder), converter (registry, pacing)
+        : registry (Helper::none, lameEncoder), converter (registry, pacing)
     {
         model.onSourcesRemoved = [this] (const juce::Array<juce::File>& sources) { converter.sourcesRemoved (sources); };
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/SoundFiles.h"
+#include "support/TestRegistry.h"
 #include "support/TestSupport.h"
 
 #include "conversion/Converter.h"
@@ -75,7 +76,7 @@ namespace qentest
         /** Waits until the batch has ended; false on time-out. */
         bool waitUntilFinished (int timeoutMilliseconds = 120000);
 
-        FormatRegistry registry;
+        TestRegistry registry;
         FilesModel model { registry };
         Converter converter;
     };

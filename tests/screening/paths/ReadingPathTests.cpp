@@ -1,4 +1,5 @@
 #include "files/FilesModel.h"
+#include "support/TestRegistry.h"
 #include "formats/FormatRegistry.h"
 #include "support/CorpusEntry.h"
 #include "support/TestSupport.h"
@@ -11,7 +12,7 @@ TEST (ReadingPath, TheCorpusIsListedWithTheIndependentDecodersPropertiesOrAsUnre
     const auto entries = qentest::CorpusEntry::loadDroppable();
     ASSERT_GT (entries.size(), 50u);
 
-    const FormatRegistry registry;
+    const qentest::TestRegistry registry { qentest::Helper::none };
     FilesModel model (registry);
     juce::StringArray paths;
 
