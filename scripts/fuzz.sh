@@ -2,10 +2,13 @@
 # Fuzzes the input screening with libFuzzer (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer), seeded with the generated test corpus, and, at
 # the same time on the other core, the decoding helper with mutations of the
-# corpus's files for it (scripts/fuzz_decoder.py: FFmpeg is not instrumented).
+# corpus's files for it (scripts/fuzz_decoder.py: FFmpeg is not instrumented),
+# decoded as the engine decodes them: `qen-decoder serve`, confined as it
+# always runs, asked for each file, the output read through the shared ring.
 #   scripts/fuzz.sh [seconds]     (default 1800)
-# New inputs go to build/fuzz/found; a crash, hang or leak is saved in build/fuzz/,
-# the helper's in build/fuzz/decoder-found.
+# New inputs go to build/fuzz/found; a crash, hang or leak is saved in build/fuzz/;
+# the helper's crashes, hangs, forbidden calls and broken output in
+# build/fuzz/decoder-found.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
