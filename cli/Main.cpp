@@ -23,6 +23,23 @@ namespace
     /** Reports the paths that bring no files in, each with a word on why, and
         leaves the others in paths; the unusable ones count as failures.
     */
+    /** The decoding helper's version and the confinement it runs under here,
+        as it reports them, on one line.
+    */
+    juce::String describeDecoder (const juce::File& decoder)
+    {
+        juce::ChildProcess helper;
+
+        if (! decoder.existsAsFile())
+            return "decoding helper: not installed";
+
+        if (! helper.start (juce::StringArray { decoder.getFullPathName(), "--version" }, juce::ChildProcess::wantStdOut))
+            return "decoding helper: cannot be started";
+
+        const auto report = juce::StringArray::fromLines (helper.readAllProcessOutput().trim());
+        return "decoding helper: " + report.joinIntoString ("; ");
+    }
+
     int removeUnusablePaths (const FormatRegistry& registry, juce::StringArray& paths)
     {
         const auto given = paths.size();
@@ -132,7 +149,7 @@ int main (int argc, char* argv[])
             return 0;
 
         case CommandLine::Action::version:
-            std::printf ("qenconvert %s\n", QEN_VERSION);
+            std::printf ("qenconvert %s\n%s\n", QEN_VERSION, describeDecoder (FormatRegistry::findDecoder()).toRawUTF8());
             return 0;
 
         case CommandLine::Action::choices:
