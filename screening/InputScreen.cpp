@@ -1,6 +1,7 @@
 #include "screening/InputScreen.h"
-#include "screening/ContainerWalk.h"
-#include "screening/DecoderFormat.h"
+#include "readers/SoundLimits.h"
+#include "containers/ContainerWalk.h"
+#include "audioformats/DecoderFormat.h"
 #include "screening/ReadCheckedStream.h"
 #include "screening/ScreenedReader.h"
 #include "screening/SizePatchedStream.h"
@@ -149,8 +150,8 @@ namespace
     {
         const auto isPcm = isPcmContainer && container.coding.kind == SoundCoding::framework;
 
-        return reader.numChannels >= 1 && reader.numChannels <= InputScreen::maxChannels
-            && reader.sampleRate >= InputScreen::minSampleRate && reader.sampleRate <= InputScreen::maxSampleRate
+        return reader.numChannels >= 1 && reader.numChannels <= SoundLimits::maxChannels
+            && reader.sampleRate >= SoundLimits::minSampleRate && reader.sampleRate <= SoundLimits::maxSampleRate
             && (! isPcm || isPcmBitDepth (reader.bitsPerSample));
     }
 }

@@ -1,7 +1,7 @@
 #include "support/ConversionTestSupport.h"
 
 #include "output/ExactBlockWriter.h"
-#include "output/LameFormat.h"
+#include "audioformats/LameFormat.h"
 #include "output/LamePipeWriter.h"
 #include "output/OutputFileStream.h"
 

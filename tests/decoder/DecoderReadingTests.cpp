@@ -1,6 +1,6 @@
 #include "formats/FormatRegistry.h"
-#include "screening/DecoderFormat.h"
-#include "screening/DecoderReader.h"
+#include "audioformats/DecoderFormat.h"
+#include "decoding_client/DecoderReader.h"
 #include "screening/InputScreen.h"
 #include "formats/InputType.h"
 #include "support/SoundFiles.h"

@@ -1,6 +1,6 @@
 #include "OutputTestSupport.h"
 
-#include "output/FlacFormat.h"
+#include "audioformats/FlacFormat.h"
 #include "output/OutputChoice.h"
 
 using namespace qentest;

@@ -1,7 +1,7 @@
 #include "screening/InputScreen.h"
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
-#include "screening/ContainerWalk.h"
+#include "containers/ContainerWalk.h"
 #include "screening/ScreenedReader.h"
 #include "support/Commands.h"
 #include "support/CorpusEntry.h"
