@@ -1,6 +1,6 @@
 #include "PcmOutput.h"
-#include "Notice.h"
-#include "SoundRing.h"
+#include "protocol/Notice.h"
+#include "protocol/SoundRing.h"
 
 #include <algorithm>
 #include <array>

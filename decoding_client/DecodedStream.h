@@ -1,11 +1,11 @@
 #pragma once
 
-#include "decoder/StreamHeader.h"
+#include "protocol/StreamHeader.h"
 
 #include <juce_core/juce_core.h>
 
 /** What the decoding helper writes, read back from a stream of bytes: its
-    header (decoder/StreamHeader.h), checked against the bounds every input
+    header (protocol/StreamHeader.h), checked against the bounds every input
     keeps, then its interleaved frames, handed out a channel per buffer. It
     trusts nothing it reads, so it can be fed any bytes (the fuzzer does).
 */

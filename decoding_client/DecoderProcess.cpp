@@ -1,5 +1,5 @@
 #include "decoding_client/DecoderProcess.h"
-#include "decoder/StreamHeader.h"
+#include "protocol/ExitStatus.h"
 
 #include <cerrno>
 #include <csignal>
@@ -23,9 +23,9 @@ namespace
         switch (WEXITSTATUS (status))
         {
             case 0: return {};
-            case StreamHeader::unreadable: return "Not a readable audio file";
-            case StreamHeader::noSound: return "No sound in this file";
-            case StreamHeader::damaged: return "The sound in this file is damaged or cut short";
+            case ExitStatus::unreadable: return "Not a readable audio file";
+            case ExitStatus::noSound: return "No sound in this file";
+            case ExitStatus::damaged: return "The sound in this file is damaged or cut short";
             default: return "The decoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
         }
     }

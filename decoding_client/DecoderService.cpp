@@ -1,5 +1,5 @@
 #include "decoding_client/DecoderService.h"
-#include "decoder/SoundRing.h"
+#include "protocol/SoundRing.h"
 #include "processes/ChildSpawn.h"
 
 #include <csignal>
@@ -66,7 +66,14 @@ DecoderService::Decode DecoderService::start (int sourceDescriptor, juce::int64 
         return { -1, -1, -1, describeError (error) };
     }
 
-    const auto asked = ask (sourceDescriptor, countedFrames, { channelEnds[1], endEnds[1], ring });
+    Request request;
+    request.countedFrames = countedFrames;
+    request.descriptors[Request::source] = sourceDescriptor;
+    request.descriptors[Request::channel] = channelEnds[1];
+    request.descriptors[Request::end] = endEnds[1];
+    request.descriptors[Request::ring] = ring;
+
+    const auto asked = ask (request);
     const auto error = errno;
 
     // The child holds its ends now; ours would keep its socket open for ever.
@@ -81,25 +88,8 @@ DecoderService::Decode DecoderService::start (int sourceDescriptor, juce::int64 
     return { channelEnds[0], ring, endEnds[0], {} };
 }
 
-bool DecoderService::ask (int sourceDescriptor, juce::int64 countedFrames, const HelperEnds& ends)
+bool DecoderService::ask (const Request& request)
 {
-    const int descriptors[] = { sourceDescriptor, ends.channel, ends.end, ends.ring };
-    const int64_t counted = countedFrames;
-
-    iovec content { const_cast<int64_t*> (&counted), sizeof (counted) };
-    alignas (cmsghdr) char control[CMSG_SPACE (sizeof (descriptors))] = {};
-    msghdr message {};
-    message.msg_iov = &content;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof (control);
-
-    auto* header = CMSG_FIRSTHDR (&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN (sizeof (descriptors));
-    std::memcpy (CMSG_DATA (header), descriptors, sizeof (descriptors));
-
     const std::lock_guard<std::mutex> guard (lock);
 
     // A server that died (killed, or out of memory) is replaced once.
@@ -108,11 +98,7 @@ bool DecoderService::ask (int sourceDescriptor, juce::int64 countedFrames, const
         if (requests < 0 && ! startServer())
             return false;
 
-        ssize_t sent;
-
-        while ((sent = ::sendmsg (requests, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {}
-
-        if (sent == (ssize_t) sizeof (counted))
+        if (request.send (requests))
             return true;
 
         if (errno != EPIPE && errno != ECONNRESET && errno != ENOTCONN)

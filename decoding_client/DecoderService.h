@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/Request.h"
+
 #include <juce_core/juce_core.h>
 
 #include <mutex>
@@ -17,7 +19,7 @@ public:
     explicit DecoderService (const juce::File& helperProgram);
     ~DecoderService();
 
-    /** One decode of a file, its output going through a ring (decoder/SoundRing.h). */
+    /** One decode of a file, its output going through a ring (protocol/SoundRing.h). */
     struct Decode
     {
         int channel = -1;     // the helper's counts of what it wrote, and ours of what we read
@@ -32,13 +34,7 @@ public:
     Decode start (int sourceDescriptor, juce::int64 countedFrames);
 
 private:
-    /** What the child gets besides the source. */
-    struct HelperEnds
-    {
-        int channel, end, ring;
-    };
-
-    bool ask (int sourceDescriptor, juce::int64 countedFrames, const HelperEnds& ends);
+    bool ask (const Request& request);
     bool startServer();
     void stopServer();
 

@@ -1,5 +1,5 @@
 #include "decoding_client/RingInput.h"
-#include "decoder/SoundRing.h"
+#include "protocol/SoundRing.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "decoder/Notice.h"
+#include "protocol/Notice.h"
 
 #include <cstdint>
 
-/** The engine's end of a served decode's output (decoder/SoundRing.h): reads
+/** The engine's end of a served decode's output (protocol/SoundRing.h): reads
     what the helper put in the shared ring, as far as it says it wrote, and
     tells it how far it read. Nothing the helper says is trusted: a count the
     ring cannot hold, or one going back, ends the output.

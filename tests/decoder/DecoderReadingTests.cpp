@@ -4,7 +4,7 @@
 #include "screening/InputScreen.h"
 #include "formats/InputType.h"
 #include "support/SoundFiles.h"
-#include "decoder/SoundRing.h"
+#include "protocol/SoundRing.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,5 +1,5 @@
 #include "decoder/PcmOutput.h"
-#include "decoder/SoundRing.h"
+#include "protocol/SoundRing.h"
 #include "decoding_client/DecoderService.h"
 #include "decoding_client/RingInput.h"
 

@@ -8,7 +8,8 @@
 
     The engine makes the ring (a memfd of ringBytes, sealed at that size, so
     that the helper can neither shrink it under the engine's reads nor grow it)
-    and maps it to read only; the helper maps it twice in a row, so that every
+    and maps it to read only, and hands it to the helper with its request
+    (Request.h); the helper maps it twice in a row, so that every
     piece it writes is contiguous. What goes through it is what decode mode
     writes on its standard output: the header, then the frames.
 
