@@ -1,5 +1,6 @@
 #include "audioformats/DecoderFormat.h"
 #include "decoding_client/DecoderReader.h"
+#include "posix/ErrorText.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,7 +19,7 @@ std::unique_ptr<juce::AudioFormatReader> DecoderFormat::openFile (const juce::Fi
 
     if (descriptor < 0)
     {
-        refusal = "Cannot read the file: " + juce::String (strerror (errno));
+        refusal = "Cannot read the file: " + juce::String (Posix::describeError (errno));
         return {};
     }
 

@@ -12,6 +12,7 @@ extern "C"
 }
 
 #include "protocol/ExitStatus.h"
+#include "posix/RetryOnInterrupt.h"
 
 const char* const DemuxedSource::audioDecoders =
     "aac,aac_latm,alac,opus,libopus,vorbis,flac,wmav1,wmav2,wmapro,wmalossless,wavpack,ac3,eac3,amrnb,amrwb,"
@@ -31,9 +32,7 @@ namespace
     int readFromDescriptor (void* opaque, uint8_t* buffer, int size)
     {
         auto& file = *static_cast<DemuxedSource::Position*> (opaque);
-        ssize_t done;
-
-        while ((done = ::pread (file.descriptor, buffer, (size_t) size, file.offset)) < 0 && errno == EINTR) {}
+        const auto done = Posix::retryOnInterrupt ([&] { return ::pread (file.descriptor, buffer, (size_t) size, file.offset); });
 
         if (done > 0)
             file.offset += done;

@@ -1,6 +1,7 @@
 #include "ForkServer.h"
 #include "protocol/ExitStatus.h"
 #include "protocol/SoundRing.h"
+#include "posix/RetryOnInterrupt.h"
 
 #include <cerrno>
 #include <csignal>
@@ -44,13 +45,8 @@ int ForkServer::run()
             if (! child.killed)
                 waits.push_back ({ child.reply, POLLIN, 0 });
 
-        if (::poll (waits.data(), waits.size(), -1) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-
+        if (Posix::retryOnInterrupt ([&] { return ::poll (waits.data(), waits.size(), -1); }) < 0)
             break;
-        }
 
         if (waits[1].revents != 0)
             reapChildren();

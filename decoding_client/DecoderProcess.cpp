@@ -1,5 +1,6 @@
 #include "decoding_client/DecoderProcess.h"
 #include "protocol/ExitStatus.h"
+#include "posix/RetryOnInterrupt.h"
 
 #include <cerrno>
 #include <csignal>
@@ -105,9 +106,7 @@ juce::String DecoderProcess::awaitEnd()
         return {};
 
     int status = 0;
-    ssize_t got;
-
-    while ((got = ::recv (end, &status, sizeof (status), 0)) < 0 && errno == EINTR) {}
+    const auto got = Posix::retryOnInterrupt ([&] { return ::recv (end, &status, sizeof (status), 0); });
 
     ::close (std::exchange (end, -1));
     return got == (ssize_t) sizeof (status) ? describeExit (status) : "The decoder stopped unexpectedly";

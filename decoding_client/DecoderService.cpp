@@ -1,6 +1,8 @@
 #include "decoding_client/DecoderService.h"
 #include "protocol/SoundRing.h"
 #include "processes/ChildSpawn.h"
+#include "posix/RetryOnInterrupt.h"
+#include "posix/ErrorText.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -13,7 +15,7 @@ namespace
 {
     juce::String describeError (int error)
     {
-        return "The decoder cannot be started: " + juce::String (strerror (error));
+        return "The decoder cannot be started: " + juce::String (Posix::describeError (error));
     }
 
     /** The shared memory a decode's output goes through, sealed at its size:
@@ -141,7 +143,7 @@ void DecoderService::stopServer()
 
     if (server > 0)
     {
-        while (::waitpid (server, nullptr, 0) < 0 && errno == EINTR) {}
+        Posix::retryOnInterrupt ([this] { return ::waitpid (server, nullptr, 0); });
         server = -1;
     }
 }

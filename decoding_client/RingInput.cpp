@@ -1,5 +1,6 @@
 #include "decoding_client/RingInput.h"
 #include "protocol/SoundRing.h"
+#include "posix/RetryOnInterrupt.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,7 +68,7 @@ int RingInput::read (void* destination, int maxBytes, int stallMilliseconds)
 bool RingInput::receive (int stallMilliseconds)
 {
     pollfd ready { channel, POLLIN, 0 };
-    const auto polled = ::poll (&ready, 1, stallMilliseconds);
+    const auto polled = Posix::retryOnInterrupt ([&] { return ::poll (&ready, 1, stallMilliseconds); });
 
     if (polled == 0)
     {
@@ -82,7 +83,7 @@ bool RingInput::receive (int stallMilliseconds)
     }
 
     alignas (Notice) unsigned char message[sizeof (Notice)];
-    const auto got = polled > 0 ? ::recv (channel, message, sizeof (message), 0) : -1;
+    const auto got = polled > 0 ? Posix::retryOnInterrupt ([&] { return ::recv (channel, message, sizeof (message), 0); }) : -1;
 
     if (got == (ssize_t) sizeof (uint64_t))
     {
@@ -100,7 +101,7 @@ bool RingInput::receive (int stallMilliseconds)
 
     // A helper that ends with one of our counts unread resets the socket: the
     // reset is reported once, ahead of what it sent before, which still follows.
-    if (got < 0 && (errno == EINTR || errno == ECONNRESET))
+    if (got < 0 && errno == ECONNRESET)
         return true;
 
     // The helper's end closed, or it sent what no ring holds or a second

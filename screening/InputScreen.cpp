@@ -6,11 +6,11 @@
 #include "screening/ScreenedReader.h"
 #include "screening/SizePatchedStream.h"
 #include "screening/SplicedStream.h"
+#include "posix/ErrorText.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 /*  What the screen rejects, and why: what JUCE 7.0.5's readers would do with it.
@@ -120,8 +120,7 @@ namespace
 
     juce::String describeOpeningError (int error)
     {
-        const auto text = juce::String (std::generic_category().message (error));
-        return "Cannot read the file: " + text.substring (0, 1).toLowerCase() + text.substring (1);
+        return "Cannot read the file: " + juce::String (Posix::describeError (error));
     }
 
     /** Whether the decoding helper reads the file. The stream is left where it was. */
