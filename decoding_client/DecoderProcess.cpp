@@ -16,18 +16,18 @@ namespace
         if (WIFSIGNALED (status))
         {
             if (WTERMSIG (status) == SIGXCPU)
-                return "The decoder took too long over this file";
+                return "the decoder took too long over this file";
 
-            return "The decoder was killed (signal " + juce::String (WTERMSIG (status)) + ")";
+            return "the decoder was killed (signal " + juce::String (WTERMSIG (status)) + ")";
         }
 
         switch (WEXITSTATUS (status))
         {
             case 0: return {};
-            case ExitStatus::unreadable: return "Not a readable audio file";
-            case ExitStatus::noSound: return "No sound in this file";
-            case ExitStatus::damaged: return "The sound in this file is damaged or cut short";
-            default: return "The decoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
+            case ExitStatus::unreadable: return "not a readable audio file";
+            case ExitStatus::noSound: return "no sound in this file";
+            case ExitStatus::damaged: return "the sound in this file is damaged or cut short";
+            default: return "the decoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
         }
     }
 }
@@ -69,7 +69,7 @@ juce::String DecoderProcess::finish()
     const auto reason = awaitEnd();
 
     if (stalled)
-        return "The decoder stopped responding";
+        return "the decoder stopped responding";
 
     if (notice.kind == Notice::stopped)
         return juce::String::fromUTF8 (notice.reason);
@@ -109,5 +109,5 @@ juce::String DecoderProcess::awaitEnd()
     const auto got = Posix::retryOnInterrupt ([&] { return ::recv (end, &status, sizeof (status), 0); });
 
     ::close (std::exchange (end, -1));
-    return got == (ssize_t) sizeof (status) ? describeExit (status) : "The decoder stopped unexpectedly";
+    return got == (ssize_t) sizeof (status) ? describeExit (status) : "the decoder stopped unexpectedly";
 }

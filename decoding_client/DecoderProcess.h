@@ -21,7 +21,8 @@ public:
     ~DecoderProcess() override;
 
     /** Waits for the helper to end once its output has been read, and says why it
-        failed, in words for the file list; empty when it exited with status 0.
+        failed, as the clause that ends a message ("the decoder was killed
+        (signal 9)"); empty when it exited with status 0.
     */
     juce::String finish();
 

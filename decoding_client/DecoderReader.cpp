@@ -26,10 +26,9 @@ std::unique_ptr<DecoderReader> DecoderReader::open (std::shared_ptr<DecoderServi
 
     if (! run->stream.readHeader())
     {
-        refusal = run->process.finish();
-
-        if (refusal.isEmpty())
-            refusal = "Not a readable audio file";
+        // The helper's reason stands alone in the file list here.
+        const auto reason = run->process.finish();
+        refusal = reason.isEmpty() ? "Not a readable audio file" : reason.substring (0, 1).toUpperCase() + reason.substring (1);
 
         ::close (sourceDescriptor);
         return {};
@@ -70,7 +69,7 @@ bool DecoderReader::readSamples (int* const* destSamples, int numDestChannels, i
     const auto got = run->stream.readFrames (destSamples, numDestChannels, startOffsetInDestBuffer, wanted);
     position += got;
 
-    return got == wanted || fail ("The decoder stopped before the end of the sound");
+    return got == wanted || fail (decoderStoppedEarly);
 }
 
 bool DecoderReader::moveTo (juce::int64 frame)
@@ -86,11 +85,11 @@ bool DecoderReader::moveTo (juce::int64 frame)
 
         if (! run->stream.readHeader() || header.frames != previous.frames || header.sampleRate != previous.sampleRate
             || header.channels != previous.channels || header.sampleFormat != previous.sampleFormat)
-            return fail ("The file changed while it was converted");
+            return fail (fileChanged);
     }
 
     position += run->stream.skipFrames (frame - position);
-    return position == frame || fail ("The decoder stopped before the end of the sound");
+    return position == frame || fail (decoderStoppedEarly);
 }
 
 bool DecoderReader::fail (const juce::String& fallbackReason)

@@ -15,7 +15,7 @@ namespace
 {
     juce::String describeError (int error)
     {
-        return "The decoder cannot be started: " + juce::String (Posix::describeError (error));
+        return "the decoder cannot be started: " + juce::String (Posix::describeError (error));
     }
 
     /** The shared memory a decode's output goes through, sealed at its size:

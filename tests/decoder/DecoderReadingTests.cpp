@@ -388,8 +388,8 @@ namespace
     };
 
     const KilledHelper killedHelpers[] = {
-        { "decode", findDecodes, "The decoder was killed (signal 9)" },
-        { "server", findServers, "The decoder stopped unexpectedly" },
+        { "decode", findDecodes, "the decoder was killed (signal 9)" },
+        { "server", findServers, "the decoder stopped unexpectedly" },
     };
 }
 
