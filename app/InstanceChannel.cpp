@@ -1,4 +1,5 @@
 #include "app/InstanceChannel.h"
+#include "posix/RetryOnInterrupt.h"
 
 #include <cerrno>
 #include <cstring>
@@ -85,10 +86,7 @@ namespace
     {
         while (size > 0)
         {
-            const auto written = ::send (connection, data, size, MSG_NOSIGNAL);
-
-            if (written < 0 && errno == EINTR)
-                continue;
+            const auto written = Posix::retryOnInterrupt ([&] { return ::send (connection, data, size, MSG_NOSIGNAL); });
 
             if (written <= 0)
                 return false;
@@ -193,10 +191,7 @@ void InstanceChannel::receive (int connection)
 
     for (;;)
     {
-        const auto got = ::read (connection, buffer, sizeof (buffer));
-
-        if (got < 0 && errno == EINTR)
-            continue;
+        const auto got = Posix::retryOnInterrupt ([&] { return ::read (connection, buffer, sizeof (buffer)); });
 
         // The rest of the message comes later.
         if (got < 0 && errno == EAGAIN)
@@ -267,12 +262,14 @@ bool InstanceChannel::send (const juce::File& socket, const juce::StringArray& p
     if (writeAll (connection, static_cast<const char*> (message.getData()), message.getDataSize())
         && ::shutdown (connection, SHUT_WR) == 0)
     {
-        for (ssize_t got = 0; replied < sizeof (reply) && (got = ::read (connection, reply + replied, sizeof (reply) - replied)) != 0;)
+        while (replied < sizeof (reply))
         {
-            if (got < 0 && errno != EINTR)
+            const auto got = Posix::retryOnInterrupt ([&] { return ::read (connection, reply + replied, sizeof (reply) - replied); });
+
+            if (got <= 0)
                 break;
 
-            replied += (size_t) juce::jmax ((ssize_t) 0, got);
+            replied += (size_t) got;
         }
     }
 

@@ -1,7 +1,7 @@
 #include "conversion/Converter.h"
 #include "output/ExactBlockWriter.h"
 #include "screening/InputScreen.h"
-#include "screening/ReportsReadFailure.h"
+#include "readers/ReportsReadFailure.h"
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "AudioDecoder.h"
+#include "protocol/ExitStatus.h"
 
 #include <cstring>
 
@@ -44,7 +45,7 @@ int AudioDecoder::open()
     if (codec == nullptr || codec->type != AVMEDIA_TYPE_AUDIO || frame == nullptr || packet == nullptr)
     {
         problem = "no decoder for this sound";
-        return StreamHeader::unreadable;
+        return ExitStatus::unreadable;
     }
 
     context = avcodec_alloc_context3 (codec);
@@ -59,7 +60,7 @@ int AudioDecoder::open()
     if (! opened)
     {
         problem = "the decoder refuses this sound";
-        return StreamHeader::unreadable;
+        return ExitStatus::unreadable;
     }
 
     if (const auto received = receiveFrame(); received != 0)
@@ -83,7 +84,7 @@ int AudioDecoder::receiveFrame()
         if (received != AVERROR (EAGAIN))
         {
             problem = "damaged sound data";
-            return StreamHeader::damaged;
+            return ExitStatus::damaged;
         }
 
         if (source.readPacket (packet))
@@ -101,7 +102,7 @@ int AudioDecoder::receiveFrame()
 int AudioDecoder::failEarlyEnd()
 {
     problem = source.hasFailed() ? "the file cannot be read to its end" : "the sound ends early";
-    return StreamHeader::damaged;
+    return ExitStatus::damaged;
 }
 
 int64_t AudioDecoder::countFrames()
@@ -126,7 +127,7 @@ int AudioDecoder::setUpConversion()
     if (inputChannels < 1 || frame->sample_rate <= 0)
     {
         problem = "the sound has no channels or rate";
-        return StreamHeader::unreadable;
+        return ExitStatus::unreadable;
     }
 
     // Known surround is mixed down; anything else keeps its channels through the
@@ -156,7 +157,7 @@ int AudioDecoder::setUpConversion()
     if (! made)
     {
         problem = "the sound's layout cannot be converted";
-        return StreamHeader::unreadable;
+        return ExitStatus::unreadable;
     }
 
     hasFrame = true;
@@ -190,7 +191,7 @@ int AudioDecoder::decodeTo (PcmOutput& output, int64_t frames)
             if (frame->sample_rate != sampleRate || frame->ch_layout.nb_channels != inputChannels)
             {
                 problem = "the sound changes its rate or channels";
-                return StreamHeader::damaged;
+                return ExitStatus::damaged;
             }
         }
 
@@ -198,13 +199,13 @@ int AudioDecoder::decodeTo (PcmOutput& output, int64_t frames)
         const auto wanted = std::min (frames, (int64_t) frame->nb_samples);
 
         if (! writeFrame (output, wanted))
-            return StreamHeader::damaged;
+            return ExitStatus::damaged;
 
         frames -= wanted;
         av_frame_unref (frame);
     }
 
-    return output.flush() ? 0 : StreamHeader::damaged;
+    return output.flush() ? 0 : ExitStatus::damaged;
 }
 
 bool AudioDecoder::writeFrame (PcmOutput& output, int64_t framesWanted)

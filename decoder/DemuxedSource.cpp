@@ -11,7 +11,8 @@ extern "C"
 #include <libavutil/opt.h>
 }
 
-#include "StreamHeader.h"
+#include "protocol/ExitStatus.h"
+#include "posix/RetryOnInterrupt.h"
 
 const char* const DemuxedSource::audioDecoders =
     "aac,aac_latm,alac,opus,libopus,vorbis,flac,wmav1,wmav2,wmapro,wmalossless,wavpack,ac3,eac3,amrnb,amrwb,"
@@ -31,9 +32,7 @@ namespace
     int readFromDescriptor (void* opaque, uint8_t* buffer, int size)
     {
         auto& file = *static_cast<DemuxedSource::Position*> (opaque);
-        ssize_t done;
-
-        while ((done = ::pread (file.descriptor, buffer, (size_t) size, file.offset)) < 0 && errno == EINTR) {}
+        const auto done = Posix::retryOnInterrupt ([&] { return ::pread (file.descriptor, buffer, (size_t) size, file.offset); });
 
         if (done > 0)
             file.offset += done;
@@ -112,7 +111,7 @@ int DemuxedSource::open()
     if (io == nullptr || context == nullptr)
     {
         problem = "out of memory";
-        return StreamHeader::unreadable;
+        return ExitStatus::unreadable;
     }
 
     context->pb = io;
@@ -138,7 +137,7 @@ int DemuxedSource::open()
         av_freep (&io->buffer);
         avio_context_free (&io);
         problem = "not a container this helper reads";
-        return StreamHeader::unreadable;
+        return ExitStatus::unreadable;
     }
 
     return findAudioStream();
@@ -159,7 +158,7 @@ int DemuxedSource::findAudioStream()
     if (stream == nullptr)
     {
         problem = "no sound in this file";
-        return StreamHeader::noSound;
+        return ExitStatus::noSound;
     }
 
     // No avformat_find_stream_info: it would open a decoder for every stream;

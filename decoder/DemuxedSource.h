@@ -19,7 +19,7 @@ public:
     ~DemuxedSource();
 
     /** Opens the container from the start of the file; 0, or the helper's exit
-        status (see StreamHeader) with problem saying why.
+        status (see ExitStatus) with problem saying why.
     */
     int open();
 

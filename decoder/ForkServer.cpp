@@ -1,9 +1,10 @@
 #include "ForkServer.h"
-#include "SoundRing.h"
+#include "protocol/ExitStatus.h"
+#include "protocol/SoundRing.h"
+#include "posix/RetryOnInterrupt.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
@@ -14,14 +15,8 @@
 
 namespace
 {
-    /** The status a request gets when no child could be made for it. */
-    constexpr int noChildStatus = 71 << 8;
-
-    void closeAll (const int* descriptors, size_t count)
-    {
-        for (size_t i = 0; i < count; ++i)
-            ::close (descriptors[i]);
-    }
+    /** The wait status a request gets when no child could be made for it. */
+    constexpr int noChildStatus = ExitStatus::noChild << 8;
 }
 
 ForkServer::ForkServer (int socketToServe, std::function<int (int64_t)> decodeOneFile)
@@ -50,13 +45,8 @@ int ForkServer::run()
             if (! child.killed)
                 waits.push_back ({ child.reply, POLLIN, 0 });
 
-        if (::poll (waits.data(), waits.size(), -1) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-
+        if (Posix::retryOnInterrupt ([&] { return ::poll (waits.data(), waits.size(), -1); }) < 0)
             break;
-        }
 
         if (waits[1].revents != 0)
             reapChildren();
@@ -73,43 +63,22 @@ int ForkServer::run()
 
 bool ForkServer::takeRequest()
 {
-    int64_t countedFrames = -1;
-    iovec content { &countedFrames, sizeof (countedFrames) };
-    alignas (cmsghdr) char control[CMSG_SPACE (descriptorsPerRequest * sizeof (int))];
-    msghdr message {};
-    message.msg_iov = &content;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof (control);
+    Request request;
+    const auto received = Request::receive (socket, request);
 
-    const auto received = ::recvmsg (socket, &message, MSG_CMSG_CLOEXEC);
+    // The engine sends whole requests; anything else was dropped with what it carried.
+    if (received == Request::Received::request)
+        startChild (request);
 
-    if (received <= 0)
-        return received < 0 && errno == EINTR;
-
-    int descriptors[descriptorsPerRequest];
-    const auto* header = CMSG_FIRSTHDR (&message);
-    const auto count = header != nullptr && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS
-                         ? (header->cmsg_len - CMSG_LEN (0)) / sizeof (int)
-                         : 0;
-
-    if (count > 0)
-        std::memcpy (descriptors, CMSG_DATA (header), std::min (count, descriptorsPerRequest) * sizeof (int));
-
-    // The engine sends whole requests; anything else is dropped with what it carried.
-    if (count != descriptorsPerRequest || received != (ssize_t) sizeof (countedFrames) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0)
-    {
-        closeAll (descriptors, std::min (count, descriptorsPerRequest));
-        return true;
-    }
-
-    startChild (countedFrames, descriptors);
-    return true;
+    return received != Request::Received::ended;
 }
 
-void ForkServer::startChild (int64_t countedFrames, const int (&descriptors)[descriptorsPerRequest])
+void ForkServer::startChild (const Request& request)
 {
-    const auto [source, output, reply, ring] = descriptors;
+    const auto source = request.descriptors[Request::source];
+    const auto output = request.descriptors[Request::channel];
+    const auto reply = request.descriptors[Request::end];
+    const auto ring = request.descriptors[Request::ring];
     const auto server = ::getpid();
     const auto process = ::fork();
 
@@ -121,14 +90,14 @@ void ForkServer::startChild (int64_t countedFrames, const int (&descriptors)[des
 
         if (::getppid() != server || ::dup2 (source, STDIN_FILENO) < 0 || ::dup2 (output, STDOUT_FILENO) < 0
             || ::dup2 (ring, SoundRing::childDescriptor) < 0)
-            ::_exit (noChildStatus >> 8);
+            ::_exit (ExitStatus::noChild);
 
         ::closefrom (SoundRing::childDescriptor + 1);
 
         sigset_t none;
         sigemptyset (&none);
         sigprocmask (SIG_SETMASK, &none, nullptr);
-        ::_exit (decodeOne (countedFrames));
+        ::_exit (decodeOne (request.countedFrames));
     }
 
     ::close (source);

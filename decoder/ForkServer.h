@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/Request.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -7,14 +9,12 @@
 /** The helper as a server of decodes, so that FFmpeg's libraries are loaded
     and linked once rather than for every file (tens of milliseconds each).
 
-    The engine sends requests on the socket it spawned the server with: a
-    message holding the length counted before (int64_t, -1 for none) and four
-    descriptors: the source, the socket and the ring the header and the sound
-    go through (SoundRing.h), and a socket of the request's own. The server forks a child per
-    request, which limits itself and decodes as the plain helper does; the
-    server itself never reads a source. When the child ends, the server writes
-    its wait status (an int) on the request's socket and closes it; when the
-    engine closes that socket first, the child is killed.
+    The engine sends requests (Request.h) on the socket it spawned the server
+    with. The server forks a child per request, which limits itself and
+    decodes as the plain helper does; the server itself never reads a source.
+    When the child ends, the server writes its wait status on the request's
+    end socket and closes it; when the engine closes that socket first, the
+    child is killed.
 
     The server ends, killing its children, when the engine's end of its
     socket closes; a child ends with the server.
@@ -33,9 +33,7 @@ public:
 
 private:
     bool takeRequest();
-    static constexpr size_t descriptorsPerRequest = 4;
-
-    void startChild (int64_t countedFrames, const int (&descriptors)[descriptorsPerRequest]);
+    void startChild (const Request& request);
     void reapChildren();
     void killAbandonedChildren (const struct pollfd* waits, size_t count);
     void endChildren();

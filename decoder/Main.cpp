@@ -8,7 +8,7 @@
     is only read by position; the helper opens no path. It limits itself before
     it looks at the source, writes the header (StreamHeader.h) and the samples
     on standard output, and its diagnostics, one short line each, on standard
-    error. Exit statuses are StreamHeader::Exit. FRAMES, a length the engine
+    error. Exit statuses are ExitStatus's. FRAMES, a length the engine
     counted in an earlier run on the same file, spares decoding the file once
     more to count them where the container records no exact length.
 
@@ -21,7 +21,8 @@
 #include "AudioDecoder.h"
 #include "ForkServer.h"
 #include "PacketWalk.h"
-#include "SoundRing.h"
+#include "protocol/ExitStatus.h"
+#include "protocol/SoundRing.h"
 
 #include <csignal>
 #include <cstdio>
@@ -146,7 +147,7 @@ namespace
         header.frames = findLength (source, input, (int) header.sampleRate, countedBefore, problem);
 
         if (header.frames < 0)
-            return fail (StreamHeader::unreadable, problem);
+            return fail (ExitStatus::unreadable, problem);
 
         const auto output = served ? std::make_unique<PcmOutput> (STDOUT_FILENO, SoundRing::childDescriptor)
                                    : std::make_unique<PcmOutput> (STDOUT_FILENO);
@@ -175,7 +176,7 @@ int main (int argc, char** argv)
         return ForkServer (STDIN_FILENO, [] (int64_t counted) { return decode (counted, true); }).run();
 
     if (mode != "decode" || argc > 3 || (argc == 3 && (end == argv[2] || *end != 0 || countedBefore < 0)))
-        return fail (StreamHeader::usage, "usage: qen-decoder decode [FRAMES] < SOURCE, or qen-decoder serve < SOCKET");
+        return fail (ExitStatus::usage, "usage: qen-decoder decode [FRAMES] < SOURCE, or qen-decoder serve < SOCKET");
 
     return decode (countedBefore, false);
 }

@@ -1,6 +1,7 @@
 #include "PcmOutput.h"
-#include "Notice.h"
-#include "SoundRing.h"
+#include "protocol/Notice.h"
+#include "protocol/SoundRing.h"
+#include "posix/RetryOnInterrupt.h"
 
 #include <algorithm>
 #include <array>
@@ -148,7 +149,7 @@ void PcmOutput::endSound (int64_t frames)
     ended.kind = Notice::ended;
     ended.frames = frames;
 
-    while (::send (descriptor, &ended, sizeof (ended), MSG_NOSIGNAL) < 0 && errno == EINTR) {}
+    Posix::retryOnInterrupt ([&] { return ::send (descriptor, &ended, sizeof (ended), MSG_NOSIGNAL); });
 }
 
 void PcmOutput::announce()
@@ -159,10 +160,7 @@ void PcmOutput::announce()
     sent += used;
     used = 0;
 
-    ssize_t result;
-
-    while ((result = ::send (descriptor, &sent, sizeof (sent), MSG_NOSIGNAL)) < 0 && errno == EINTR) {}
-
+    const auto result = Posix::retryOnInterrupt ([&] { return ::send (descriptor, &sent, sizeof (sent), MSG_NOSIGNAL); });
     ok = result == (ssize_t) sizeof (sent);
 
     // The engine's counts are read as they come, so that they never fill the socket.
@@ -174,10 +172,7 @@ void PcmOutput::takeReleases (bool wait)
     for (auto flags = wait ? 0 : MSG_DONTWAIT; ok;)
     {
         uint64_t read = 0;
-        const auto got = ::recv (descriptor, &read, sizeof (read), flags);
-
-        if (got < 0 && errno == EINTR)
-            continue;
+        const auto got = Posix::retryOnInterrupt ([&] { return ::recv (descriptor, &read, sizeof (read), flags); });
 
         if (got != (ssize_t) sizeof (read))
         {
@@ -199,11 +194,11 @@ void PcmOutput::writeBuffer()
 
     while (ok && done < used)
     {
-        const auto written = ::write (descriptor, area + done, used - done);
+        const auto written = Posix::retryOnInterrupt ([&] { return ::write (descriptor, area + done, used - done); });
 
         if (written > 0)
             done += (size_t) written;
-        else if (written < 0 && errno != EINTR)
+        else if (written < 0)
             ok = false;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StreamHeader.h"
+#include "protocol/StreamHeader.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "files/FilesModel.h"
 #include "formats/FormatRegistry.h"
-#include "screening/DecoderReader.h"
+#include "decoding_client/DecoderReader.h"
 
 #include <optional>
 

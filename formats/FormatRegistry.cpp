@@ -1,7 +1,7 @@
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
-#include "output/FlacFormat.h"
-#include "output/LameFormat.h"
+#include "audioformats/FlacFormat.h"
+#include "audioformats/LameFormat.h"
 #include "output/OutputTable.h"
 
 #include <unistd.h>

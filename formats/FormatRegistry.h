@@ -1,7 +1,7 @@
 #pragma once
 
 #include "formats/InputTypeTable.h"
-#include "screening/DecoderFormat.h"
+#include "audioformats/DecoderFormat.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #include "formats/InputTypeTable.h"
 #include "formats/InputType.h"
-#include "output/FlacFormat.h"
-#include "screening/ContainerWalk.h"
-#include "screening/Mpg123Format.h"
+#include "audioformats/FlacFormat.h"
+#include "containers/ContainerWalk.h"
+#include "audioformats/Mpg123Format.h"
 
 namespace
 {

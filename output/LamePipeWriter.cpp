@@ -1,5 +1,7 @@
 #include "output/LamePipeWriter.h"
 #include "processes/ChildSpawn.h"
+#include "posix/RetryOnInterrupt.h"
+#include "posix/ErrorText.h"
 
 #include <cerrno>
 #include <csignal>
@@ -70,7 +72,7 @@ void LamePipeWriter::start (const juce::StringArray& arguments, int outputHandle
 
     if (::pipe2 (ends, O_CLOEXEC) != 0)
     {
-        fail ("The MP3 encoder cannot be started: " + juce::String (strerror (errno)));
+        fail ("The MP3 encoder cannot be started: " + juce::String (Posix::describeError (errno)));
         return;
     }
 
@@ -85,7 +87,7 @@ void LamePipeWriter::start (const juce::StringArray& arguments, int outputHandle
     if (encoderProcess < 0)
     {
         ::close (ends[1]);
-        fail ("The MP3 encoder cannot be started: " + juce::String (strerror (error)));
+        fail ("The MP3 encoder cannot be started: " + juce::String (Posix::describeError (error)));
         return;
     }
 
@@ -120,7 +122,7 @@ bool LamePipeWriter::writeToEncoder (const char* data, size_t numBytes)
 {
     while (numBytes > 0)
     {
-        const auto written = ::write (input, data, numBytes);
+        const auto written = Posix::retryOnInterrupt ([&] { return ::write (input, data, numBytes); });
 
         if (written > 0)
         {
@@ -128,9 +130,6 @@ bool LamePipeWriter::writeToEncoder (const char* data, size_t numBytes)
             numBytes -= (size_t) written;
             continue;
         }
-
-        if (errno == EINTR)
-            continue;
 
         if (errno != EAGAIN)
         {
@@ -210,18 +209,14 @@ bool LamePipeWriter::waitForExit (int timeoutMilliseconds)
     if (processHandle >= 0)
     {
         pollfd exited { processHandle, POLLIN, 0 };
-        int ready;
-
-        while ((ready = ::poll (&exited, 1, timeoutMilliseconds)) < 0 && errno == EINTR) {}
+        const auto ready = Posix::retryOnInterrupt ([&] { return ::poll (&exited, 1, timeoutMilliseconds); });
 
         if (ready == 0)
             return false;
     }
 
     int status = 0;
-    pid_t reaped;
-
-    while ((reaped = ::waitpid (encoderProcess, &status, 0)) < 0 && errno == EINTR) {}
+    const auto reaped = Posix::retryOnInterrupt ([&] { return ::waitpid (encoderProcess, &status, 0); });
 
     encoderProcess = -1;
 
@@ -229,7 +224,7 @@ bool LamePipeWriter::waitForExit (int timeoutMilliseconds)
         ::close (std::exchange (processHandle, -1));
 
     if (reaped < 0)
-        fail ("The MP3 encoder's end could not be seen: " + juce::String (strerror (errno)));
+        fail ("The MP3 encoder's end could not be seen: " + juce::String (Posix::describeError (errno)));
     else if (const auto reason = describeExit (status); reason.isNotEmpty())
         fail (reason);
 

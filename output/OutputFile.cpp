@@ -1,4 +1,6 @@
 #include "output/OutputFile.h"
+#include "posix/RetryOnInterrupt.h"
+#include "posix/ErrorText.h"
 
 #include <cerrno>
 #include <climits>
@@ -49,23 +51,13 @@ namespace
     {
         // A file system without locks (some network mounts) leaves the file
         // unlocked, which only means a sweep elsewhere will not remove it.
-        while (::flock (handle, LOCK_EX) != 0 && errno == EINTR)
-        {
-        }
+        Posix::retryOnInterrupt ([handle] { return ::flock (handle, LOCK_EX); });
     }
 
     // Open for reading too: an encoder writing into it may read back its own header.
     int openNew (int folderHandle, const juce::String& fileName)
     {
-        int handle;
-
-        do
-        {
-            handle = ::openat (folderHandle, fileName.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        }
-        while (handle < 0 && errno == EINTR);
-
-        return handle;
+        return Posix::retryOnInterrupt ([&] { return ::openat (folderHandle, fileName.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644); });
     }
 }
 
@@ -369,6 +361,5 @@ juce::String OutputFile::describeError (int error, const juce::File& folder)
         default: break;
     }
 
-    const auto text = juce::String (std::generic_category().message (error));
-    return "Cannot write to " + folder.getFullPathName() + ": " + text.substring (0, 1).toLowerCase() + text.substring (1);
+    return "Cannot write to " + folder.getFullPathName() + ": " + juce::String (Posix::describeError (error));
 }

@@ -1,4 +1,5 @@
 #include "output/OutputFileStream.h"
+#include "posix/RetryOnInterrupt.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -73,10 +74,7 @@ bool OutputFileStream::writeToFile (const char* data, size_t numBytes)
 {
     while (numBytes > 0)
     {
-        const auto written = ::write (output.getDescriptor(), data, numBytes);
-
-        if (written < 0 && errno == EINTR)
-            continue;
+        const auto written = Posix::retryOnInterrupt ([&] { return ::write (output.getDescriptor(), data, numBytes); });
 
         if (written <= 0)
         {

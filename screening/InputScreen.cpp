@@ -1,15 +1,16 @@
 #include "screening/InputScreen.h"
-#include "screening/ContainerWalk.h"
-#include "screening/DecoderFormat.h"
+#include "readers/SoundLimits.h"
+#include "containers/ContainerWalk.h"
+#include "audioformats/DecoderFormat.h"
 #include "screening/ReadCheckedStream.h"
 #include "screening/ScreenedReader.h"
 #include "screening/SizePatchedStream.h"
 #include "screening/SplicedStream.h"
+#include "posix/ErrorText.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 /*  What the screen rejects, and why: what JUCE 7.0.5's readers would do with it.
@@ -119,8 +120,7 @@ namespace
 
     juce::String describeOpeningError (int error)
     {
-        const auto text = juce::String (std::generic_category().message (error));
-        return "Cannot read the file: " + text.substring (0, 1).toLowerCase() + text.substring (1);
+        return "Cannot read the file: " + juce::String (Posix::describeError (error));
     }
 
     /** Whether the decoding helper reads the file. The stream is left where it was. */
@@ -149,8 +149,8 @@ namespace
     {
         const auto isPcm = isPcmContainer && container.coding.kind == SoundCoding::framework;
 
-        return reader.numChannels >= 1 && reader.numChannels <= InputScreen::maxChannels
-            && reader.sampleRate >= InputScreen::minSampleRate && reader.sampleRate <= InputScreen::maxSampleRate
+        return reader.numChannels >= 1 && reader.numChannels <= SoundLimits::maxChannels
+            && reader.sampleRate >= SoundLimits::minSampleRate && reader.sampleRate <= SoundLimits::maxSampleRate
             && (! isPcm || isPcmBitDepth (reader.bitsPerSample));
     }
 }

@@ -64,11 +64,6 @@ public:
     */
     static juce::String describeRefusal (const juce::File& file);
 
-    //==============================================================================
-    static constexpr unsigned int maxChannels = 64;
-    static constexpr double minSampleRate = 1000.0;
-    static constexpr double maxSampleRate = 768000.0;
-
 private:
     /** openReader's work; a refusal the decoding helper gave lands in decoderRefusal. */
     static std::unique_ptr<juce::AudioFormatReader> openFile (const Reading& reading, const juce::File& file,

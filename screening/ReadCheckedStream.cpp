@@ -32,5 +32,5 @@ juce::String ReadCheckedStream::describeShortRead() const
         return words.substring (0, 1).toLowerCase() + words.substring (1);
     }
 
-    return "the file changed while it was converted";
+    return ReportsReadFailure::fileChanged;
 }

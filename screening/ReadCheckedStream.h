@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screening/ReportsReadFailure.h"
+#include "readers/ReportsReadFailure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

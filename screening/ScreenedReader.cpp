@@ -84,5 +84,5 @@ juce::String ScreenedReader::getReadFailure() const
         if (const auto words = reporter->getReadFailure(); words.isNotEmpty())
             return words;
 
-    return sourceFailed ? "the decoder stopped before the end of the audio" : juce::String();
+    return sourceFailed ? ReportsReadFailure::decoderStoppedEarly : juce::String();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "containers/ContainerWalk.h"
 
 /** Reads as another stream, except for a few size fields in a file's header,
     which read as the input screening found them in the file: a file written to
@@ -12,12 +12,7 @@
 class SizePatchedStream : public juce::InputStream
 {
 public:
-    struct Patch
-    {
-        juce::int64 position = 0;
-        juce::uint8 bytes[4] = {};
-        int length = 4;
-    };
+    using Patch = ContainerWalk::Patch;
 
     SizePatchedStream (juce::InputStream* source, std::vector<Patch> patches);
 

@@ -1,7 +1,7 @@
 #include "support/ConversionTestSupport.h"
 
 #include "output/ExactBlockWriter.h"
-#include "output/LameFormat.h"
+#include "audioformats/LameFormat.h"
 #include "output/LamePipeWriter.h"
 #include "output/OutputFileStream.h"
 
@@ -134,8 +134,8 @@ TEST_F (Mp3Pipe, EveryEncoderFailureIsAFailedOutputWithItsReason)
         { "exits 1 at the end", "cat > /dev/null; exit 1", true, "The MP3 encoder failed (exit status 1)" },
         { "killed mid-file", "head -c 300000 > /dev/null; kill -KILL $$", true, "The MP3 encoder was killed (signal 9)" },
         { "vanishes after start", "exit 0", true, "The MP3 encoder stopped before the end of its input" },
-        { "missing", nullptr, true, "The MP3 encoder cannot be started: No such file or directory" },
-        { "not executable", "exit 0", false, "The MP3 encoder cannot be started: Permission denied" },
+        { "missing", nullptr, true, "The MP3 encoder cannot be started: no such file or directory" },
+        { "not executable", "exit 0", false, "The MP3 encoder cannot be started: permission denied" },
     };
 
     for (const auto& c : cases)

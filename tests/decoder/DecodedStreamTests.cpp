@@ -1,4 +1,4 @@
-#include "screening/DecodedStream.h"
+#include "decoding_client/DecodedStream.h"
 
 #include <gtest/gtest.h>
 

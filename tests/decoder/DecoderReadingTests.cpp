@@ -1,11 +1,11 @@
 #include "formats/FormatRegistry.h"
 #include "support/TestRegistry.h"
-#include "screening/DecoderFormat.h"
-#include "screening/DecoderReader.h"
+#include "audioformats/DecoderFormat.h"
+#include "decoding_client/DecoderReader.h"
 #include "screening/InputScreen.h"
 #include "formats/InputType.h"
 #include "support/SoundFiles.h"
-#include "decoder/SoundRing.h"
+#include "protocol/SoundRing.h"
 
 #include <atomic>
 #include <csignal>
@@ -389,8 +389,8 @@ namespace
     };
 
     const KilledHelper killedHelpers[] = {
-        { "decode", findDecodes, "The decoder was killed (signal 9)" },
-        { "server", findServers, "The decoder stopped unexpectedly" },
+        { "decode", findDecodes, "the decoder was killed (signal 9)" },
+        { "server", findServers, "the decoder stopped unexpectedly" },
     };
 }
 

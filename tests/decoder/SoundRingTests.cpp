@@ -1,7 +1,7 @@
 #include "decoder/PcmOutput.h"
-#include "decoder/SoundRing.h"
-#include "screening/DecoderService.h"
-#include "screening/RingInput.h"
+#include "protocol/SoundRing.h"
+#include "decoding_client/DecoderService.h"
+#include "decoding_client/RingInput.h"
 
 #include <gtest/gtest.h>
 

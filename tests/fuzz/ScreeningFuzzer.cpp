@@ -1,5 +1,5 @@
 #include "formats/FormatRegistry.h"
-#include "screening/DecodedStream.h"
+#include "decoding_client/DecodedStream.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "OutputTestSupport.h"
 #include "support/TestRegistry.h"
 
-#include "output/FlacFormat.h"
+#include "audioformats/FlacFormat.h"
 #include "output/OutputChoice.h"
 
 using namespace qentest;

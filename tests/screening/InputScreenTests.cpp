@@ -2,7 +2,7 @@
 #include "support/TestRegistry.h"
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
-#include "screening/ContainerWalk.h"
+#include "containers/ContainerWalk.h"
 #include "screening/ScreenedReader.h"
 #include "support/Commands.h"
 #include "support/CorpusEntry.h"

@@ -3,7 +3,7 @@
 
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
-#include "screening/ReportsReadFailure.h"
+#include "readers/ReportsReadFailure.h"
 
 using namespace qentest;
 
