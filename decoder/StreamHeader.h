@@ -42,7 +42,8 @@ struct StreamHeader
         usage = 64,
         unreadable = 65,
         noSound = 66,
-        damaged = 67
+        damaged = 67,
+        forbidden = 68      // it tried a system call its confinement refuses (Confinement.h)
     };
 
     uint32_t sampleRate = 0;
