@@ -26,6 +26,7 @@ namespace
             case StreamHeader::unreadable: return "Not a readable audio file";
             case StreamHeader::noSound: return "No sound in this file";
             case StreamHeader::damaged: return "The sound in this file is damaged or cut short";
+            case StreamHeader::forbidden: return "The decoder tried a forbidden system call";
             default: return "The decoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
         }
     }
