@@ -1,3 +1,4 @@
+#include "HelperProcesses.h"
 #include "formats/FormatRegistry.h"
 #include "screening/DecoderFormat.h"
 #include "screening/DecoderReader.h"
@@ -364,22 +365,6 @@ TEST (DecoderReading, WithoutTheHelperItsTypesAreNotOffered)
 
 namespace
 {
-    juce::StringArray findChildren (const juce::String& parents)
-    {
-        const auto listed = qentest::runCommand ("pgrep -x -P " + parents + " qen-decoder");
-        return juce::StringArray::fromLines (listed.output.trim());
-    }
-
-    /** The decoding helper's server, which this process started. */
-    juce::StringArray findServers() { return findChildren (juce::String (getpid())); }
-
-    /** The decodes the server runs for this process, each a child of its own. */
-    juce::StringArray findDecodes()
-    {
-        const auto servers = findServers();
-        return servers.isEmpty() ? juce::StringArray() : findChildren (servers.joinIntoString (","));
-    }
-
     struct KilledHelper
     {
         const char* name;
@@ -388,8 +373,8 @@ namespace
     };
 
     const KilledHelper killedHelpers[] = {
-        { "decode", findDecodes, "The decoder was killed (signal 9)" },
-        { "server", findServers, "The decoder stopped unexpectedly" },
+        { "decode", qentest::findHelperDecodes, "The decoder was killed (signal 9)" },
+        { "server", qentest::findHelperServers, "The decoder stopped unexpectedly" },
     };
 }
 
@@ -420,7 +405,7 @@ TEST_P (KilledHelperTest, FailsTheReadWithTheReasonAndTheNextFileReads)
 
     EXPECT_TRUE (failed);
     EXPECT_EQ (dynamic_cast<const ReportsReadFailure&> (*reader).getReadFailure(), GetParam().failure);
-    EXPECT_TRUE (findDecodes().isEmpty());
+    EXPECT_TRUE (qentest::findHelperDecodes().isEmpty());
 
     const auto next = getRegistry().openReader (file, InputType::decoded);
     ASSERT_NE (next, nullptr);
@@ -503,8 +488,8 @@ TEST (DecoderReading, OneServerDecodesEveryFile)
     for (int i = 0; i < 3; ++i)
         readers.push_back (getRegistry().openReader (file, InputType::decoded));
 
-    EXPECT_EQ (findServers().size(), 1);
-    EXPECT_EQ (findDecodes().size(), 3);
+    EXPECT_EQ (qentest::findHelperServers().size(), 1);
+    EXPECT_EQ (qentest::findHelperDecodes().size(), 3);
 
     for (auto& reader : readers)
     {
@@ -513,8 +498,8 @@ TEST (DecoderReading, OneServerDecodesEveryFile)
     }
 
     readers.clear();
-    EXPECT_EQ (findServers().size(), 1);
-    EXPECT_TRUE (findDecodes().isEmpty());
+    EXPECT_EQ (qentest::findHelperServers().size(), 1);
+    EXPECT_TRUE (qentest::findHelperDecodes().isEmpty());
 }
 
 TEST (DecoderReading, ReadingBackStartsTheHelperAgainAndGivesTheSameSound)
@@ -565,7 +550,7 @@ TEST (DecoderReading, TheHostileCorpusLeavesTheProgramAlive)
         }
     }
 
-    EXPECT_TRUE (findDecodes().isEmpty());
+    EXPECT_TRUE (qentest::findHelperDecodes().isEmpty());
 }
 
 // Several readers at once, beside a busy core: how the helpers' ends and the
