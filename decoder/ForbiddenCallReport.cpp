@@ -64,8 +64,10 @@ namespace
 
         if (noticeChannel >= 0)
         {
-            // Never waits: an engine that reads nothing still learns of the stop by its status.
-            ::send (noticeChannel, &notice, sizeof (notice), MSG_NOSIGNAL | MSG_DONTWAIT);
+            // Waits, as a count does, behind the counts the engine has not read
+            // yet: it reads them all before it sees the end, or closes its end,
+            // which ends the wait.
+            ::send (noticeChannel, &notice, sizeof (notice), MSG_NOSIGNAL);
         }
         else
         {
