@@ -17,12 +17,12 @@ bool Confinement::prepare (SyscallFilter::Role role, TestSeam seam)
 bool Confinement::apply()
 {
     return ::prctl (PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && Landlock::takeEveryPathAway (landlockAbi)
-           && (! filtersCalls || filter.load (::getpid()));
+        && (! filtersCalls || filter.load (::getpid()));
 }
 
 std::string Confinement::describe()
 {
     const auto abi = Landlock::getAbi();
     return std::string ("seccomp: ") + (SyscallFilter::isAvailable() ? "yes" : "no")
-           + ", Landlock: " + (abi > 0 ? "ABI " + std::to_string (abi) : "none");
+         + ", Landlock: " + (abi > 0 ? "ABI " + std::to_string (abi) : "none");
 }

@@ -23,7 +23,7 @@ public:
     */
     struct TestSeam
     {
-        int landlockAbi = -1;       // the kernel's when negative, else at most that
+        int landlockAbi = -1; // the kernel's when negative, else at most that
         bool filtersCalls = true;
     };
 

@@ -83,8 +83,7 @@ namespace
 
 bool ForbiddenCallReport::install()
 {
-    static const auto installed = []
-    {
+    static const auto installed = [] {
         // libseccomp's look-up allocates: done here, for every number, once.
         for (int call = 0; call < knownCalls; ++call)
         {
@@ -95,7 +94,8 @@ bool ForbiddenCallReport::install()
             }
         }
 
-        struct sigaction action {};
+        struct sigaction action
+        {};
         action.sa_sigaction = reportForbiddenCall;
         action.sa_flags = SA_SIGINFO;
         sigfillset (&action.sa_mask);

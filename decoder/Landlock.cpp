@@ -16,23 +16,24 @@ namespace
         uint64_t scoped;
     };
 
-    constexpr uint64_t fileRightsOfAbi1 = (uint64_t (1) << 13) - 1;    // EXECUTE to MAKE_SYM
-    constexpr uint64_t referRight = uint64_t (1) << 13;                // ABI 2
-    constexpr uint64_t truncateRight = uint64_t (1) << 14;             // ABI 3
-    constexpr uint64_t deviceIoctlRight = uint64_t (1) << 15;          // ABI 5
-    constexpr uint64_t tcpBindAndConnect = 3;                          // ABI 4
-    constexpr uint64_t abstractSocketsAndSignals = 3;                  // ABI 6
+    constexpr uint64_t fileRightsOfAbi1 = (uint64_t (1) << 13) - 1; // EXECUTE to MAKE_SYM
+    constexpr uint64_t referRight = uint64_t (1) << 13;             // ABI 2
+    constexpr uint64_t truncateRight = uint64_t (1) << 14;          // ABI 3
+    constexpr uint64_t deviceIoctlRight = uint64_t (1) << 15;       // ABI 5
+    constexpr uint64_t tcpBindAndConnect = 3;                       // ABI 4
+    constexpr uint64_t abstractSocketsAndSignals = 3;               // ABI 6
 
     uint64_t getFileRights (int abi)
     {
         return fileRightsOfAbi1 | (abi >= 2 ? referRight : 0) | (abi >= 3 ? truncateRight : 0)
-               | (abi >= 5 ? deviceIoctlRight : 0);
+             | (abi >= 5 ? deviceIoctlRight : 0);
     }
 
     /** How much of RulesetAttributes the kernel of abi reads. */
     size_t getAttributesBytes (int abi)
     {
-        return abi >= 6 ? sizeof (RulesetAttributes) : abi >= 4 ? 2 * sizeof (uint64_t) : sizeof (uint64_t);
+        return abi >= 6 ? sizeof (RulesetAttributes) : abi >= 4 ? 2 * sizeof (uint64_t)
+                                                                : sizeof (uint64_t);
     }
 }
 

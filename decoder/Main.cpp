@@ -204,11 +204,11 @@ namespace
         if (! child.prepare (SyscallFilter::Role::decode, {}) || ! server.prepare (SyscallFilter::Role::server, {}) || ! server.apply())
             return fail (unconfined, "cannot confine itself");
 
-        return ForkServer (STDIN_FILENO, [&child] (int64_t counted)
-        {
-            ForbiddenCallReport::sendNoticesOn (STDOUT_FILENO);
-            return child.apply() ? decode (counted, true) : fail (unconfined, "cannot confine itself");
-        }).run();
+        return ForkServer (STDIN_FILENO, [&child] (int64_t counted) {
+                   ForbiddenCallReport::sendNoticesOn (STDOUT_FILENO);
+                   return child.apply() ? decode (counted, true) : fail (unconfined, "cannot confine itself");
+               })
+            .run();
     }
 
     int decodeAlone (int64_t countedBefore, Confinement::TestSeam seam)

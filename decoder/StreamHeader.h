@@ -43,7 +43,7 @@ struct StreamHeader
         unreadable = 65,
         noSound = 66,
         damaged = 67,
-        forbidden = 68      // it tried a system call its confinement refuses (Confinement.h)
+        forbidden = 68 // it tried a system call its confinement refuses (Confinement.h)
     };
 
     uint32_t sampleRate = 0;

@@ -57,22 +57,22 @@ namespace
     std::vector<Rule> getDecodeRules()
     {
         return {
-            { SCMP_SYS (pread64), {} },                                 // the source, read by position
-            { SCMP_SYS (newfstatat), {} },                              // the source's size (glibc's fstat)
-            { SCMP_SYS (write), {} },                                   // decode mode's output; diagnostics
-            { SCMP_SYS (sendto), {} },                                  // served: counts and notices on the channel
-            { SCMP_SYS (recvfrom), {} },                                // served: the engine's counts
-            { SCMP_SYS (brk), {} },                                     // memory
-            { SCMP_SYS (mmap), { argumentLacks (2, PROT_EXEC) } },      // memory, and the ring; never code
-            { SCMP_SYS (mremap), {} },                                  // realloc of a large block
+            { SCMP_SYS (pread64), {} },                            // the source, read by position
+            { SCMP_SYS (newfstatat), {} },                         // the source's size (glibc's fstat)
+            { SCMP_SYS (write), {} },                              // decode mode's output; diagnostics
+            { SCMP_SYS (sendto), {} },                             // served: counts and notices on the channel
+            { SCMP_SYS (recvfrom), {} },                           // served: the engine's counts
+            { SCMP_SYS (brk), {} },                                // memory
+            { SCMP_SYS (mmap), { argumentLacks (2, PROT_EXEC) } }, // memory, and the ring; never code
+            { SCMP_SYS (mremap), {} },                             // realloc of a large block
             { SCMP_SYS (munmap), {} },
-            { SCMP_SYS (futex), { argumentHas (1, FUTEX_PRIVATE_FLAG) } },  // FFmpeg's one-time set-ups (pthread_once)
+            { SCMP_SYS (futex), { argumentHas (1, FUTEX_PRIVATE_FLAG) } }, // FFmpeg's one-time set-ups (pthread_once)
             { SCMP_SYS (exit_group), {} },
-            { SCMP_SYS (restart_syscall), {} },                         // a call resumed after the process was stopped
+            { SCMP_SYS (restart_syscall), {} }, // a call resumed after the process was stopped
             // abort(), when an assertion of FFmpeg's fails: the helper then dies
             // of SIGABRT, as it would unconfined, rather than of this filter.
             { SCMP_SYS (rt_sigprocmask), {} },
-            { SCMP_SYS (rt_sigaction), { argumentIsNot (0, SIGSYS) } },   // never the filter's own signal
+            { SCMP_SYS (rt_sigaction), { argumentIsNot (0, SIGSYS) } }, // never the filter's own signal
             { SCMP_SYS (getpid), {} },
             { SCMP_SYS (gettid), {} },
             { SCMP_SYS (tgkill), { argumentIs (0, ownProcess) } },
@@ -86,19 +86,20 @@ namespace
     std::vector<Rule> getServerRules()
     {
         return {
-            { SCMP_SYS (poll), {} },                                    // the wait for requests and ends
-            { SCMP_SYS (recvmsg), {} },                                 // a request, with its descriptors
-            { SCMP_SYS (signalfd4), {} },                               // children's ends as a descriptor
-            { SCMP_SYS (read), {} },                                    // ... read from it
-            { SCMP_SYS (wait4), {} },                                   // a child's exit status
+            { SCMP_SYS (poll), {} },      // the wait for requests and ends
+            { SCMP_SYS (recvmsg), {} },   // a request, with its descriptors
+            { SCMP_SYS (signalfd4), {} }, // children's ends as a descriptor
+            { SCMP_SYS (read), {} },      // ... read from it
+            { SCMP_SYS (wait4), {} },     // a child's exit status
             { SCMP_SYS (close), {} },
-            { SCMP_SYS (clone), { argumentIs (0, forkFlags) } },        // fork, and no thread
-            { SCMP_SYS (clone3), {}, SCMP_ACT_ERRNO (ENOSYS) },         // glibc then falls back to clone
-            { SCMP_SYS (kill), { argumentIs (1, SIGKILL) } },           // an abandoned child
-            { SCMP_SYS (tgkill), { argumentIs (2, SIGABRT) } },         // abort(), its own or a child's
+            { SCMP_SYS (clone), { argumentIs (0, forkFlags) } }, // fork, and no thread
+            { SCMP_SYS (clone3), {}, SCMP_ACT_ERRNO (ENOSYS) },  // glibc then falls back to clone
+            { SCMP_SYS (kill), { argumentIs (1, SIGKILL) } },    // an abandoned child
+            // A child's raise(), abort() or a test's SIGSTOP: its own filter allows only its own process.
+            { SCMP_SYS (tgkill), {} },
             { SCMP_SYS (set_robust_list), {} },                         // a forked child's start in glibc
             { SCMP_SYS (getppid), {} },                                 // a child checks its server is alive
-            { SCMP_SYS (prctl), { argumentIs (0, PR_SET_PDEATHSIG) } },     // a child dies with the server
+            { SCMP_SYS (prctl), { argumentIs (0, PR_SET_PDEATHSIG) } }, // a child dies with the server
             { SCMP_SYS (dup2), {} },                                    // a child's descriptors in their places
             { SCMP_SYS (close_range), {} },                             // ... and no other
             // A child confining itself.
@@ -116,7 +117,7 @@ namespace
 
         if (role == SyscallFilter::Role::server)
         {
-            // Its children abort themselves, not it: their own filters say which process.
+            // Its children signal themselves, not it: their own filters say which process.
             rules.erase (std::remove_if (rules.begin(), rules.end(), [] (const Rule& rule) { return rule.call == SCMP_SYS (tgkill); }),
                          rules.end());
 
@@ -131,7 +132,8 @@ namespace
     {
         for (const auto& rule : rules)
             if (seccomp_rule_add_array (filter, rule.action, rule.call, (unsigned int) rule.conditions.size(),
-                                           rule.conditions.data()) != 0)
+                                        rule.conditions.data())
+                != 0)
                 return false;
 
         return true;

@@ -18,8 +18,8 @@ class SyscallFilter
 public:
     enum class Role
     {
-        decode,     // a decode: decode mode, or a served child, whose filter stacks on the server's
-        server      // the server: a superset, for it forks the children, which confine themselves
+        decode, // a decode: decode mode, or a served child, whose filter stacks on the server's
+        server  // the server: a superset, for it forks the children, which confine themselves
     };
 
     /** Compiles the filter of role; false when libseccomp cannot. */

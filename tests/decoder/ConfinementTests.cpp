@@ -115,22 +115,23 @@ namespace
     };
 
     const Attempt attempts[] = {
-        { "open",        "openat" },        // /etc/passwd, for reading
-        { "create",      "openat" },        // a file in the temporary folder
-        { "truncate",    "truncate" },
+        { "open", "openat" },   // /etc/passwd, for reading
+        { "create", "openat" }, // a file in the temporary folder
+        { "truncate", "truncate" },
         { "inet socket", "socket" },
         { "unix socket", "socket" },
-        { "connect",     "connect" },       // the channel, a socket made before confining
-        { "execve",      "execve" },        // /bin/true
-        { "fork",        "clone" },
-        { "kill",        "kill" },          // a process of the test's
-        { "ptrace",      "ptrace" },        // PTRACE_TRACEME
-        { "mprotect",    "mprotect" },      // memory made executable
-        { "mmap",        "mmap" },          // executable memory mapped
-        { "sigaction",   "rt_sigaction" },  // the filter's signal ignored
+        { "connect", "connect" }, // the channel, a socket made before confining
+        { "execve", "execve" },   // /bin/true
+        { "fork", "clone" },
+        { "kill", "kill" },              // a process of the test's
+        { "ptrace", "ptrace" },          // PTRACE_TRACEME
+        { "mprotect", "mprotect" },      // memory made executable
+        { "mmap", "mmap" },              // executable memory mapped
+        { "sigaction", "rt_sigaction" }, // the filter's signal ignored
     };
 
-    class ForbiddenAttemptTest : public ::testing::TestWithParam<Attempt> {};
+    class ForbiddenAttemptTest : public ::testing::TestWithParam<Attempt>
+    {};
 }
 
 TEST_P (ForbiddenAttemptTest, StopsTheFileWithTheCallsNameAndTheNextFileReads)
@@ -145,9 +146,9 @@ TEST_P (ForbiddenAttemptTest, StopsTheFileWithTheCallsNameAndTheNextFileReads)
     makeFile (attacked, 10);
 
     Bystander bystander;
-    const auto target = juce::String (attempt.name) == "kill" ? juce::String (bystander.process)
-                        : juce::String (attempt.name) == "create" ? created.getFullPathName()
-                                                                 : folder.getChildFile ("kept").getFullPathName();
+    const auto target = juce::String (attempt.name) == "kill"   ? juce::String (bystander.process)
+                      : juce::String (attempt.name) == "create" ? created.getFullPathName()
+                                                                : folder.getChildFile ("kept").getFullPathName();
 
     // A registry of its own, whose helper starts with the library preloaded.
     const FormatRegistry registry (juce::File {}, helper);
@@ -199,25 +200,26 @@ namespace
         const char* options;
         const char* attempt;
         const char* said;
-        bool truncates;         // the kept file is emptied
-        int minimumAbi;         // of the kernel, for the case to mean anything
+        bool truncates; // the kept file is emptied
+        int minimumAbi; // of the kernel, for the case to mean anything
     };
 
     const LayerCase layerCases[] = {
         // The filter stops a call before Landlock sees it.
-        { "filter_open",          "",                                          "open",     "qen-decoder: the decoder tried a forbidden system call (openat)", false, 0 },
+        { "filter_open", "", "open", "qen-decoder: the decoder tried a forbidden system call (openat)", false, 0 },
         // Landlock alone refuses every path.
-        { "landlock_open",        "--test-without-syscall-filter",             "open",     "qen-attempt: open: errno 13", false, 1 },
-        { "landlock_create",      "--test-without-syscall-filter",             "create",   "qen-attempt: create: errno 13", false, 1 },
-        { "landlock_execve",      "--test-without-syscall-filter",             "execve",   "qen-attempt: execve: errno 13", false, 1 },
-        { "landlock_truncate",    "--test-without-syscall-filter",             "truncate", "qen-attempt: truncate: errno 13", false, 3 },
+        { "landlock_open", "--test-without-syscall-filter", "open", "qen-attempt: open: errno 13", false, 1 },
+        { "landlock_create", "--test-without-syscall-filter", "create", "qen-attempt: create: errno 13", false, 1 },
+        { "landlock_execve", "--test-without-syscall-filter", "execve", "qen-attempt: execve: errno 13", false, 1 },
+        { "landlock_truncate", "--test-without-syscall-filter", "truncate", "qen-attempt: truncate: errno 13", false, 3 },
         // Debian 12's kernel, ABI 2: paths are refused, but truncating one is
         // a right it does not know; the filter refuses that call.
-        { "landlock_2_open",      "--test-without-syscall-filter --test-landlock-abi=2", "open",     "qen-attempt: open: errno 13", false, 2 },
-        { "landlock_2_truncate",  "--test-without-syscall-filter --test-landlock-abi=2", "truncate", "qen-attempt: truncate: done", true, 3 },
+        { "landlock_2_open", "--test-without-syscall-filter --test-landlock-abi=2", "open", "qen-attempt: open: errno 13", false, 2 },
+        { "landlock_2_truncate", "--test-without-syscall-filter --test-landlock-abi=2", "truncate", "qen-attempt: truncate: done", true, 3 },
     };
 
-    class ConfinementLayerTest : public ::testing::TestWithParam<LayerCase> {};
+    class ConfinementLayerTest : public ::testing::TestWithParam<LayerCase>
+    {};
 }
 
 TEST_P (ConfinementLayerTest, RefusesWhatItHandles)
