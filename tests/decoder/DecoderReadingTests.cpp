@@ -422,7 +422,7 @@ namespace
     {
         for (int attempt = 0; attempt < 3000; ++attempt)
         {
-            const auto decodes = findDecodes();
+            const auto decodes = qentest::findHelperDecodes();
             const auto state = decodes.size() == 1 ? juce::File ("/proc/" + decodes[0] + "/stat").loadFileAsString() : juce::String();
 
             if (state.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('T'))
@@ -467,7 +467,7 @@ TEST (DecoderReading, ADecodeEndingWithTheEnginesCountUnreadStillReadsWhole)
 
     ::kill (decode, SIGCONT);
 
-    for (int attempt = 0; attempt < 3000 && ! findDecodes().isEmpty(); ++attempt)
+    for (int attempt = 0; attempt < 3000 && ! qentest::findHelperDecodes().isEmpty(); ++attempt)
         juce::Thread::sleep (10);
 
     int* const rest[] = { samples.data() + firstPart };
