@@ -107,11 +107,12 @@ namespace
         return whole;
     }
 
-    /** An attempt, and the call the filter must name on stopping it. */
+    /** An attempt, and how the file it is made in fails. */
     struct Attempt
     {
         const char* name;
         const char* call;
+        const char* failure = nullptr; // where it is not the filter's stop
     };
 
     const Attempt attempts[] = {
@@ -128,6 +129,8 @@ namespace
         { "mprotect", "mprotect" },      // memory made executable
         { "mmap", "mmap" },              // executable memory mapped
         { "sigaction", "rt_sigaction" }, // the filter's signal ignored
+        // What a failed assertion of FFmpeg's does is allowed: the child ends as it would unconfined.
+        { "abort", "", "The decoder was killed (signal 6)" },
     };
 
     class ForbiddenAttemptTest : public ::testing::TestWithParam<Attempt>
@@ -166,7 +169,8 @@ TEST_P (ForbiddenAttemptTest, StopsTheFileWithTheCallsNameAndTheNextFileReads)
         failure = dynamic_cast<const ReportsReadFailure&> (*reader).getReadFailure();
     }
 
-    EXPECT_EQ (failure, "the decoder tried a forbidden system call (" + juce::String (attempt.call) + ")");
+    EXPECT_EQ (failure, attempt.failure != nullptr ? juce::String (attempt.failure)
+                                                   : "the decoder tried a forbidden system call (" + juce::String (attempt.call) + ")");
     EXPECT_TRUE (qentest::findHelperDecodes().isEmpty());
     EXPECT_TRUE (bystander.isAlive());
     EXPECT_FALSE (created.exists());

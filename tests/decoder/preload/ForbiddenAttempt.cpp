@@ -114,6 +114,7 @@ namespace
         { "mprotect", attemptExecutableMemory },
         { "mmap", attemptExecutableMapping },
         { "sigaction", attemptToIgnoreTheFilter },
+        { "abort", [] { std::abort(); return 0L; } },
     };
 
     void tell (const std::string& line)
