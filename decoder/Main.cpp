@@ -3,6 +3,7 @@
 
         qen-decoder decode [FRAMES]   < SOURCE   > HEADER PCM
         qen-decoder serve             < SOCKET
+        qen-decoder --version
 
     In decode mode the source comes as an open descriptor on standard input and
     is only read by position; the helper opens no path. It limits itself before
@@ -16,9 +17,14 @@
     socket names in a child process of its own, as decode mode does (ForkServer),
     but puts the header and the samples in the ring the engine shares with it
     (SoundRing.h) rather than through a pipe.
+
+    Either way, what decodes is confined before it reads the source
+    (Confinement.h); --version says what confinement this machine allows.
 */
 
 #include "AudioDecoder.h"
+#include "Confinement.h"
+#include "ForbiddenCallReport.h"
 #include "ForkServer.h"
 #include "PacketWalk.h"
 #include "protocol/ExitStatus.h"
@@ -28,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -43,6 +51,9 @@ namespace
     constexpr rlim_t cpuSeconds = 30 * 60;
     constexpr size_t largestAllocation = 256u << 20;
     constexpr int diagnosticLines = 20;
+
+    /** The exit status of a helper that cannot confine itself, and so decodes nothing. */
+    constexpr int unconfined = 70;
 
     /** Limits set before any input is seen: decoding a hostile file can then
         neither take the machine's memory, nor spin for ever, nor write a file.
@@ -160,23 +171,86 @@ namespace
     }
 }
 
+namespace
+{
+    /** Takes the tests' options of decode mode out of arguments (Confinement::TestSeam). */
+    Confinement::TestSeam takeTestSeam (std::vector<std::string>& arguments)
+    {
+        Confinement::TestSeam seam;
+        const std::string abiOption = "--test-landlock-abi=";
+
+        for (auto argument = arguments.begin(); argument != arguments.end();)
+        {
+            if (argument->compare (0, abiOption.size(), abiOption) == 0)
+                seam.landlockAbi = std::atoi (argument->c_str() + abiOption.size());
+            else if (*argument == "--test-without-syscall-filter")
+                seam.filtersCalls = false;
+            else
+            {
+                ++argument;
+                continue;
+            }
+
+            argument = arguments.erase (argument);
+        }
+
+        return seam;
+    }
+
+    int serve()
+    {
+        // The children's confinement is made before the server's, which forbids making it.
+        Confinement child, server;
+
+        if (! child.prepare (SyscallFilter::Role::decode, {}) || ! server.prepare (SyscallFilter::Role::server, {}) || ! server.apply())
+            return fail (unconfined, "cannot confine itself");
+
+        return ForkServer (STDIN_FILENO, [&child] (int64_t counted) {
+                   ForbiddenCallReport::sendNoticesOn (STDOUT_FILENO);
+                   return child.apply() ? decode (counted, true) : fail (unconfined, "cannot confine itself");
+               })
+            .run();
+    }
+
+    int decodeAlone (int64_t countedBefore, Confinement::TestSeam seam)
+    {
+        Confinement confinement;
+
+        if (! confinement.prepare (SyscallFilter::Role::decode, seam) || ! confinement.apply())
+            return fail (unconfined, "cannot confine itself");
+
+        return decode (countedBefore, false);
+    }
+}
+
 int main (int argc, char** argv)
 {
+    std::vector<std::string> arguments (argv + 1, argv + argc);
+    const auto mode = arguments.empty() ? std::string() : arguments[0];
+
+    // Before the limits, which allow no file to be written.
+    if (mode == "--version" && arguments.size() == 1)
+    {
+        std::printf ("qen-decoder %s\n%s\n", QEN_VERSION, Confinement::describe().c_str());
+        return 0;
+    }
+
     limitResources();
 
     // A reader that goes away ends the helper through a failed write, not a signal.
     std::signal (SIGPIPE, SIG_IGN);
     av_log_set_callback (logToStandardError);
 
-    const std::string mode = argc >= 2 ? argv[1] : "";
+    if (mode == "serve" && arguments.size() == 1)
+        return serve();
+
+    const auto seam = mode == "decode" ? takeTestSeam (arguments) : Confinement::TestSeam {};
     char* end = nullptr;
-    const auto countedBefore = argc == 3 ? std::strtoll (argv[2], &end, 10) : -1;
+    const auto countedBefore = arguments.size() == 2 ? std::strtoll (arguments[1].c_str(), &end, 10) : -1;
 
-    if (mode == "serve" && argc == 2)
-        return ForkServer (STDIN_FILENO, [] (int64_t counted) { return decode (counted, true); }).run();
+    if (mode != "decode" || arguments.size() > 2 || (arguments.size() == 2 && (*end != 0 || end == arguments[1].c_str() || countedBefore < 0)))
+        return fail (ExitStatus::usage, "usage: qen-decoder decode [FRAMES] < SOURCE, qen-decoder serve < SOCKET, "
+                                          "or qen-decoder --version");
 
-    if (mode != "decode" || argc > 3 || (argc == 3 && (end == argv[2] || *end != 0 || countedBefore < 0)))
-        return fail (ExitStatus::usage, "usage: qen-decoder decode [FRAMES] < SOURCE, or qen-decoder serve < SOCKET");
-
-    return decode (countedBefore, false);
+    return decodeAlone (countedBefore, seam);
 }

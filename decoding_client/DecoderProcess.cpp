@@ -27,6 +27,7 @@ namespace
             case ExitStatus::unreadable: return "not a readable audio file";
             case ExitStatus::noSound: return "no sound in this file";
             case ExitStatus::damaged: return "the sound in this file is damaged or cut short";
+            case ExitStatus::forbidden: return "the decoder tried a forbidden system call";
             default: return "the decoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
         }
     }

@@ -82,8 +82,9 @@ bool RingInput::receive (int stallMilliseconds)
         return false;
     }
 
+    // MSG_TRUNC gives a longer message's own length, so that it is not taken for a notice.
     alignas (Notice) unsigned char message[sizeof (Notice)];
-    const auto got = polled > 0 ? Posix::retryOnInterrupt ([&] { return ::recv (channel, message, sizeof (message), 0); }) : -1;
+    const auto got = polled > 0 ? Posix::retryOnInterrupt ([&] { return ::recv (channel, message, sizeof (message), MSG_TRUNC); }) : -1;
 
     if (got == (ssize_t) sizeof (uint64_t))
     {

@@ -13,6 +13,7 @@ namespace ExitStatus
         unreadable = 65, // not a file of any format FFmpeg reads
         noSound = 66,    // a readable file without any sound stream
         damaged = 67,    // the sound stops short of its header's length or fails to decode
+        forbidden = 68,  // it tried a system call its confinement refuses (decoder/Confinement.h)
 
         // No child could be made for a request (fork or its descriptors failed):
         // the server answers the request with this exit status in a wait

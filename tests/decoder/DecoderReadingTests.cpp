@@ -1,3 +1,4 @@
+#include "HelperProcesses.h"
 #include "formats/FormatRegistry.h"
 #include "support/TestRegistry.h"
 #include "audioformats/DecoderFormat.h"
@@ -365,22 +366,6 @@ TEST (DecoderReading, WithoutTheHelperItsTypesAreNotOffered)
 
 namespace
 {
-    juce::StringArray findChildren (const juce::String& parents)
-    {
-        const auto listed = qentest::runCommand ("pgrep -x -P " + parents + " qen-decoder");
-        return juce::StringArray::fromLines (listed.output.trim());
-    }
-
-    /** The decoding helper's server, which this process started. */
-    juce::StringArray findServers() { return findChildren (juce::String (getpid())); }
-
-    /** The decodes the server runs for this process, each a child of its own. */
-    juce::StringArray findDecodes()
-    {
-        const auto servers = findServers();
-        return servers.isEmpty() ? juce::StringArray() : findChildren (servers.joinIntoString (","));
-    }
-
     struct KilledHelper
     {
         const char* name;
@@ -389,8 +374,8 @@ namespace
     };
 
     const KilledHelper killedHelpers[] = {
-        { "decode", findDecodes, "the decoder was killed (signal 9)" },
-        { "server", findServers, "the decoder stopped unexpectedly" },
+        { "decode", qentest::findHelperDecodes, "the decoder was killed (signal 9)" },
+        { "server", qentest::findHelperServers, "the decoder stopped unexpectedly" },
     };
 }
 
@@ -421,7 +406,7 @@ TEST_P (KilledHelperTest, FailsTheReadWithTheReasonAndTheNextFileReads)
 
     EXPECT_TRUE (failed);
     EXPECT_EQ (dynamic_cast<const ReportsReadFailure&> (*reader).getReadFailure(), GetParam().failure);
-    EXPECT_TRUE (findDecodes().isEmpty());
+    EXPECT_TRUE (qentest::findHelperDecodes().isEmpty());
 
     const auto next = getRegistry().openReader (file, InputType::decoded);
     ASSERT_NE (next, nullptr);
@@ -438,7 +423,7 @@ namespace
     {
         for (int attempt = 0; attempt < 3000; ++attempt)
         {
-            const auto decodes = findDecodes();
+            const auto decodes = qentest::findHelperDecodes();
             const auto state = decodes.size() == 1 ? juce::File ("/proc/" + decodes[0] + "/stat").loadFileAsString() : juce::String();
 
             if (state.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('T'))
@@ -483,7 +468,7 @@ TEST (DecoderReading, ADecodeEndingWithTheEnginesCountUnreadStillReadsWhole)
 
     ::kill (decode, SIGCONT);
 
-    for (int attempt = 0; attempt < 3000 && ! findDecodes().isEmpty(); ++attempt)
+    for (int attempt = 0; attempt < 3000 && ! qentest::findHelperDecodes().isEmpty(); ++attempt)
         juce::Thread::sleep (10);
 
     int* const rest[] = { samples.data() + firstPart };
@@ -504,8 +489,8 @@ TEST (DecoderReading, OneServerDecodesEveryFile)
     for (int i = 0; i < 3; ++i)
         readers.push_back (getRegistry().openReader (file, InputType::decoded));
 
-    EXPECT_EQ (findServers().size(), 1);
-    EXPECT_EQ (findDecodes().size(), 3);
+    EXPECT_EQ (qentest::findHelperServers().size(), 1);
+    EXPECT_EQ (qentest::findHelperDecodes().size(), 3);
 
     for (auto& reader : readers)
     {
@@ -514,8 +499,8 @@ TEST (DecoderReading, OneServerDecodesEveryFile)
     }
 
     readers.clear();
-    EXPECT_EQ (findServers().size(), 1);
-    EXPECT_TRUE (findDecodes().isEmpty());
+    EXPECT_EQ (qentest::findHelperServers().size(), 1);
+    EXPECT_TRUE (qentest::findHelperDecodes().isEmpty());
 }
 
 TEST (DecoderReading, ReadingBackStartsTheHelperAgainAndGivesTheSameSound)
@@ -566,7 +551,7 @@ TEST (DecoderReading, TheHostileCorpusLeavesTheProgramAlive)
         }
     }
 
-    EXPECT_TRUE (findDecodes().isEmpty());
+    EXPECT_TRUE (qentest::findHelperDecodes().isEmpty());
 }
 
 // Several readers at once, beside a busy core: how the helpers' ends and the

@@ -242,3 +242,58 @@ TEST (SoundRing, TheEnginesRingCannotBeResized)
     for (const auto descriptor : { source, decode.channel, decode.ring, decode.end })
         ::close (descriptor);
 }
+
+//==============================================================================
+namespace
+{
+    Notice makeStoppedNotice (const char* reason)
+    {
+        Notice notice;
+        notice.kind = Notice::stopped;
+        notice.status = 68;
+        // A reason as long as the field, or longer, arrives without its NUL.
+        std::memcpy (notice.reason, reason, std::min (std::strlen (reason), sizeof (notice.reason)));
+        return notice;
+    }
+}
+
+// A helper that stops says why beside its counts: what it wrote before is
+// still read, and the reason is kept, cut to the notice's size.
+TEST (SoundRing, AStoppedNoticeIsKeptAndWhatCameBeforeIsRead)
+{
+    const std::string longReason (200, 'x');
+
+    for (const auto* reason : { "the decoder tried a forbidden system call (openat)", longReason.c_str() })
+    {
+        Ends ends;
+        const std::vector<unsigned char> written (100, 7);
+        ASSERT_EQ (::pwrite (ends.ring, written.data(), written.size(), 0), (ssize_t) written.size());
+        ends.send (written.size());
+
+        const auto notice = makeStoppedNotice (reason);
+        ASSERT_EQ (::send (ends.channel[1], &notice, sizeof (notice), 0), (ssize_t) sizeof (notice));
+        ::shutdown (ends.channel[1], SHUT_WR);
+
+        EXPECT_EQ (ends.readAll(), written);
+        EXPECT_EQ (ends.input->getNotice().kind, (uint32_t) Notice::stopped);
+        EXPECT_EQ (std::string (ends.input->getNotice().reason), std::string (reason).substr (0, sizeof (notice.reason) - 1));
+    }
+}
+
+// Only a count's length and a notice's are messages: anything else, longer or
+// shorter, ends the output there and is not taken for a notice.
+TEST (SoundRing, AMessageOfNeitherLengthEndsTheOutput)
+{
+    for (const size_t length : { (size_t) 4, sizeof (Notice) - 1, sizeof (Notice) + 1, 2 * sizeof (Notice) })
+    {
+        Ends ends;
+        std::vector<char> message (length, 0);
+        const auto notice = makeStoppedNotice ("not a notice");
+        std::memcpy (message.data(), &notice, std::min (length, sizeof (notice)));
+        ::send (ends.channel[1], message.data(), message.size(), 0);
+        ends.send (0);
+
+        EXPECT_TRUE (ends.readAll().empty()) << length;
+        EXPECT_EQ (ends.input->getNotice().kind, 0u) << length;
+    }
+}
