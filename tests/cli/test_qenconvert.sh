@@ -16,6 +16,9 @@ samples() { sox "$1" -t s32 - | sha256sum | cut -d' ' -f1; }
 # --- Options and usage errors.
 expect_status 0 "$qenconvert" --version
 grep -qE '^qenconvert [0-9]+\.[0-9]+\.[0-9]+$' "$work/stdout" || fail "--version printed: $(cat "$work/stdout")"
+# The helper beside it says how it is confined on this machine.
+grep -qE '^decoding helper: qen-decoder [0-9.]+; seccomp: (yes|no), Landlock: (ABI [0-9]+|none)$' "$work/stdout" \
+    || fail "--version did not describe the decoding helper: $(cat "$work/stdout")"
 expect_status 0 "$qenconvert" --help
 grep -q -- '--jobs' "$work/stdout" || fail "--help does not describe --jobs"
 expect_status 0 "$qenconvert" --choices

@@ -1,7 +1,7 @@
 #include "HelperProcesses.h"
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
-#include "screening/ReportsReadFailure.h"
+#include "readers/ReportsReadFailure.h"
 #include "support/Commands.h"
 #include "support/TemporaryFolder.h"
 
@@ -130,7 +130,7 @@ namespace
         { "mmap", "mmap" },              // executable memory mapped
         { "sigaction", "rt_sigaction" }, // the filter's signal ignored
         // What a failed assertion of FFmpeg's does is allowed: the child ends as it would unconfined.
-        { "abort", "", "The decoder was killed (signal 6)" },
+        { "abort", "", "the decoder was killed (signal 6)" },
     };
 
     class ForbiddenAttemptTest : public ::testing::TestWithParam<Attempt>
