@@ -250,7 +250,7 @@ int main (int argc, char** argv)
 
     if (mode != "decode" || arguments.size() > 2 || (arguments.size() == 2 && (*end != 0 || end == arguments[1].c_str() || countedBefore < 0)))
         return fail (ExitStatus::usage, "usage: qen-decoder decode [FRAMES] < SOURCE, qen-decoder serve < SOCKET, "
-                                          "or qen-decoder --version");
+                                        "or qen-decoder --version");
 
     return decodeAlone (countedBefore, seam);
 }
