@@ -27,7 +27,7 @@ import subprocess
 import sys
 import time
 
-# The protocol (decoder/SoundRing.h, decoder/Notice.h, decoder/StreamHeader.h).
+# The protocol (protocol/SoundRing.h, protocol/Notice.h, protocol/StreamHeader.h).
 RING_BYTES = 1 << 20
 COUNT = struct.Struct('=Q')                 # a count of bytes, the machine's order
 NOTICE = struct.Struct('=Iiq112s')          # kind, status, frames, reason
@@ -37,8 +37,8 @@ MAX_NAME_BYTES = 63
 MAX_HEADER_BYTES = HEADER_FIXED.size + 2 * (1 + MAX_NAME_BYTES)
 MAX_FRAMES = 768000 * 60 * 60 * 24          # what the engine's reader accepts
 
-# The helper's exit statuses besides 0 and usage (StreamHeader::Exit, and the
-# one a child stopped by its system-call filter exits with).
+# The helper's exit statuses besides 0 and usage (protocol/ExitStatus.h); 68 is
+# the one a child stopped by its system-call filter exits with.
 UNREADABLE, NO_SOUND, DAMAGED, FORBIDDEN_CALL = 65, 66, 67, 68
 
 # A child that sends nothing for this long hangs (the engine waits 60 s); one
