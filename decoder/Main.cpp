@@ -52,9 +52,6 @@ namespace
     constexpr size_t largestAllocation = 256u << 20;
     constexpr int diagnosticLines = 20;
 
-    /** The exit status of a helper that cannot confine itself, and so decodes nothing. */
-    constexpr int unconfined = 70;
-
     /** Limits set before any input is seen: decoding a hostile file can then
         neither take the machine's memory, nor spin for ever, nor write a file.
     */
@@ -203,11 +200,11 @@ namespace
         Confinement child, server;
 
         if (! child.prepare (SyscallFilter::Role::decode, {}) || ! server.prepare (SyscallFilter::Role::server, {}) || ! server.apply())
-            return fail (unconfined, "cannot confine itself");
+            return fail (ExitStatus::unconfined, "cannot confine itself");
 
         return ForkServer (STDIN_FILENO, [&child] (int64_t counted) {
                    ForbiddenCallReport::sendNoticesOn (STDOUT_FILENO);
-                   return child.apply() ? decode (counted, true) : fail (unconfined, "cannot confine itself");
+                   return child.apply() ? decode (counted, true) : fail (ExitStatus::unconfined, "cannot confine itself");
                })
             .run();
     }
@@ -217,7 +214,7 @@ namespace
         Confinement confinement;
 
         if (! confinement.prepare (SyscallFilter::Role::decode, seam) || ! confinement.apply())
-            return fail (unconfined, "cannot confine itself");
+            return fail (ExitStatus::unconfined, "cannot confine itself");
 
         return decode (countedBefore, false);
     }

@@ -28,6 +28,7 @@ namespace
             case ExitStatus::noSound: return "no sound in this file";
             case ExitStatus::damaged: return "the sound in this file is damaged or cut short";
             case ExitStatus::forbidden: return "the decoder tried a forbidden system call";
+            case ExitStatus::unconfined: return "the decoder could not confine itself";
             default: return "the decoder failed (exit status " + juce::String (WEXITSTATUS (status)) + ")";
         }
     }

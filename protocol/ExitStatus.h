@@ -14,6 +14,7 @@ namespace ExitStatus
         noSound = 66,    // a readable file without any sound stream
         damaged = 67,    // the sound stops short of its header's length or fails to decode
         forbidden = 68,  // it tried a system call its confinement refuses (decoder/Confinement.h)
+        unconfined = 70, // it could not confine itself, and so decoded nothing
 
         // No child could be made for a request (fork or its descriptors failed):
         // the server answers the request with this exit status in a wait
