@@ -31,6 +31,7 @@
 #include "protocol/SoundRing.h"
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +238,11 @@ int main (int argc, char** argv)
     // A reader that goes away ends the helper through a failed write, not a signal.
     std::signal (SIGPIPE, SIG_IGN);
     av_log_set_callback (logToStandardError);
+
+    // The demuxers write dates into the metadata (a QuickTime creation time)
+    // through glibc, which reads the time zone's file the first time: read it
+    // now, before the helper confines itself and can open nothing.
+    tzset();
 
     if (mode == "serve" && arguments.size() == 1)
         return serve();

@@ -50,6 +50,8 @@ namespace
         { "film.mp4", "-c:a aac -c:v mpeg4", false, true, 44100, 32, "AAC" },
         { "flac.ogg", "-c:a flac", true, true, 44100, 16, "FLAC" },
         { "apple.caf", "-c:a alac", true, true, 44100, 16, "ALAC" },
+        // A date in the metadata, which the demuxer writes through glibc's time zone.
+        { "dated.mov", "-c:a alac -metadata creation_time=2024-05-01T10:00:00Z", true, true, 44100, 16, "ALAC" },
         { "dolby.ac3", "-c:a ac3", false, false, 44100, 32, "AC-3" },
     };
 
