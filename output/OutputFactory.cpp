@@ -34,6 +34,24 @@ namespace
     }
 }
 
+juce::Result OutputFactory::makeFolder (const juce::File& folder)
+{
+    // File::createDirectory gives up when a parent appears between its look and
+    // its mkdir, as happens when batches side by side make the same tree: each
+    // level is made here, and a level that someone else made meanwhile is fine.
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    const auto parent = folder.getParentDirectory();
+
+    if (parent != folder)
+        if (const auto parentMade = makeFolder (parent); parentMade.failed())
+            return parentMade;
+
+    const auto made = folder.createDirectory();
+    return folder.isDirectory() ? juce::Result::ok() : made;
+}
+
 juce::String OutputFactory::makeSubfolder (const juce::File& destination, const juce::File& folder)
 {
     // The destination is the person's choice and must exist; the folders of a
@@ -41,9 +59,9 @@ juce::String OutputFactory::makeSubfolder (const juce::File& destination, const 
     if (folder == destination || ! destination.isDirectory())
         return {};
 
-    const auto made = folder.createDirectory();
+    const auto made = makeFolder (folder);
 
-    if (made.wasOk() || folder.isDirectory())
+    if (made.wasOk())
         return {};
 
     const auto reason = made.getErrorMessage();

@@ -39,6 +39,9 @@ public:
 
 private:
     /** Makes folder, below destination, when missing; why it cannot be made, or nothing. */
+    /** Makes folder and its missing parents, whoever else is making them. */
+    static juce::Result makeFolder (const juce::File& folder);
+
     static juce::String makeSubfolder (const juce::File& destination, const juce::File& folder);
 
     OutputFile::Naming prepareFolder (const juce::File& folder);

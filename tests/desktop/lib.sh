@@ -63,12 +63,41 @@ start_display()
     fi
 
     if [ -z "${NO_WM:-}" ]; then
-        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-        BACKGROUND_PIDS+=($!)
-        # On a loaded machine openbox has taken longer than 20 s to come up.
-        wait_for "openbox" 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 60
+        start_window_manager
         wait_for "the work area" 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q ='
     fi
+}
+
+# Starts openbox and waits until it manages the screen. On a loaded machine it
+# has taken longer than 20 s to come up, and once not at all in a minute with
+# nothing in its log: a second start is tried before the test gives up.
+start_window_manager()
+{
+    local attempt pid
+    for attempt in 1 2; do
+        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+        pid=$!
+        BACKGROUND_PIDS+=("$pid")
+        poll 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' 45 && return 0
+        echo "openbox is not up after 45 s ($(kill -0 "$pid" 2>/dev/null && echo running || echo exited)): $(tail -n 5 "$WORK/openbox.log")" >&2
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    fail "timed out waiting for openbox"
+}
+
+# capture_until NAME CONDITION [SECONDS]: captures the window as NAME until
+# CONDITION holds of the capture; the window repaints after a click only when
+# a busy machine gets to it.
+capture_until()
+{
+    local deadline=$(( $(date +%s) + ${3:-10} ))
+    capture "$1" >/dev/null
+    until eval "$2"; do
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
+        sleep 0.2
+        capture "$1" >/dev/null
+    done
 }
 
 # Ends the display and what start_display started on it.
@@ -83,9 +112,15 @@ stop_display()
 # wait_for DESCRIPTION CONDITION [SECONDS]
 wait_for()
 {
-    local deadline=$(( $(date +%s) + ${3:-20} ))
-    until eval "$2"; do
-        [ "$(date +%s)" -lt "$deadline" ] || fail "timed out waiting for $1"
+    poll "$2" "${3:-20}" || fail "timed out waiting for $1"
+}
+
+# poll CONDITION SECONDS: whether CONDITION comes to hold within SECONDS.
+poll()
+{
+    local deadline=$(( $(date +%s) + $2 ))
+    until eval "$1"; do
+        [ "$(date +%s)" -lt "$deadline" ] || return 1
         sleep 0.1
     done
 }

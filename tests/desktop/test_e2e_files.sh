@@ -38,8 +38,7 @@ capture_screen table
 
 # The right-click menu of the FLAC row removes it; the rows below move up.
 row_menu 2 Remove
-capture removed-row
-[ "$(table_rows)" -eq 5 ] || fail "after removing a row the table lists $(table_rows) files"
+capture_until removed-row '[ "$(table_rows)" -eq 5 ]' || fail "after removing a row the table lists $(table_rows) files"
 expect_row 2 "voice memo" MP3 "$(length_text "${sources[3]}")" 32 44.1k
 expect_row 4 "broken take" WAV - - -
 

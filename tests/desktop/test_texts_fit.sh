@@ -107,8 +107,7 @@ button_is_green() { pixel 318 116 | awk '{ exit !($2 > 100 && $1 < 60 && $3 < 60
 button_is_grey()  { pixel 318 116 | awk '{ exit !($1 == 34 && $2 == 34 && $3 == 34) }'; }
 button_is_green || fail "\"Convert\" is not green with files listed: $(pixel 318 116)"
 row_menu 0 "Clear all"
-capture cleared
-[ "$(table_rows)" -eq 0 ] || fail "the table lists $(table_rows) files after \"Clear all\""
+capture_until cleared '[ "$(table_rows)" -eq 0 ]' || fail "the table lists $(table_rows) files after \"Clear all\""
 hint_shows 400 || fail "the hint does not show after \"Clear all\": $(ocr 20 "$(hint_top 400)" 360 24 | head -n1)"
 capture_screen window-empty-400x400
 eval "$(xdotool getmouselocation --shell)"

@@ -7,10 +7,11 @@
 namespace qentest
 {
 
-    /** Converts a WAV source into folder through the writer factory, as the engine
-    writes an output; returns the output file, or a missing file when no writer
-    could be made or the output failed.
+    /** Converts a WAV source into folder (or the subfolder under it) through the
+    writer factory, as the engine writes an output; returns the output file,
+    or a missing file when no writer could be made or the output failed.
 */
-    juce::File writeOutput (const FormatRegistry& registry, int choice, const juce::File& source, const juce::File& folder);
+    juce::File writeOutput (const FormatRegistry& registry, int choice, const juce::File& source, const juce::File& folder,
+                            const juce::String& subfolder = {});
 
 } // namespace qentest
