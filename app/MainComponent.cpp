@@ -212,21 +212,27 @@ bool MainComponent::openOutputMenu()
 //==============================================================================
 void MainComponent::startConversion()
 {
-    // The chooser runs the message loop while it is open: a second click on
+    // The message loop runs on while the chooser is open: a second click on
     // "Convert" must not open a second chooser and start a second batch.
     if (choosingFolder)
         return;
 
-    const juce::ScopedValueSetter<bool> choosing (choosingFolder, true);
+    choosingFolder = true;
     const auto workingFolder = juce::File::getCurrentWorkingDirectory();
-    juce::FileChooser chooser ("Save files to", {}, {}, true, false, nullptr);
-    const auto chosen = chooser.browseForDirectory();
+    folderChooser = std::make_unique<juce::FileChooser> ("Save files to", juce::File(), juce::String(), true, false, nullptr);
+    folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                [this, workingFolder] (const juce::FileChooser& chooser) {
+                                    // The native chooser moves the working folder to the home folder.
+                                    workingFolder.setAsCurrentWorkingDirectory();
+                                    choosingFolder = false;
 
-    // The native chooser moves the working folder to the home folder.
-    workingFolder.setAsCurrentWorkingDirectory();
+                                    // A folder chosen just as the program was asked to quit starts nothing.
+                                    const auto folder = chooser.getResult();
+                                    const auto quitting = juce::MessageManager::getInstance()->hasStopMessageBeenSent();
 
-    if (chosen)
-        startBatch (chooser.getResult());
+                                    if (folder != juce::File() && ! quitting)
+                                        startBatch (folder);
+                                });
 }
 
 void MainComponent::startBatch (const juce::File& folder)

@@ -101,6 +101,9 @@ private:
     bool pressConvert();
     bool openOutputMenu();
 
+    // The folder chooser while it is open, owned here so that the window's end
+    // ends it (and the chooser program it runs).
+    std::unique_ptr<juce::FileChooser> folderChooser;
     bool choosingFolder = false;
     juce::StringArray pathsAfterBatch;
 

@@ -2,8 +2,9 @@
 # Every way a batch can be stopped, driven from outside: SIGKILL in the middle
 # of a batch (WAV and FLAC outputs), the next batch into that folder, closing
 # the window, Ctrl+Q, SIGTERM and SIGINT in the middle of a file, and Escape
-# (which cancels as "Cancel" does) then Ctrl+W. Whatever stops it, a file
-# under a final name is always whole.
+# (which cancels as "Cancel" does) then Ctrl+W; SIGTERM and Ctrl+Q with the
+# folder chooser open. Whatever stops it, a file under a final name is always
+# whole.
 source "$(dirname "$0")/lib.sh"
 
 start_session
@@ -110,6 +111,24 @@ press ctrl+w
 expect_prompt_exit 0 3000
 [ -z "$(partials "$cancelled")" ] && [ "$(finals "$cancelled" | wc -l)" -eq "$finished" ] ||
     fail "left after cancelling and quitting: $(ls -A "$cancelled")"
+
+# 5. SIGTERM and Ctrl+Q while "Save files to" is open: the program ends within
+# a second, takes the chooser with it, and starts no batch.
+for stop in TERM ctrl+q; do
+    restart
+    untouched="$WORK/chooser open at $stop"
+    mkdir -p "$untouched"
+    drop "${long[0]}"
+    sleep 1
+    click_convert
+    case "$stop" in
+        ctrl+q) press ctrl+q ;;
+        *)      kill -"$stop" "$APP_PID" ;;
+    esac
+    expect_prompt_exit 0 3000
+    wait_for "the folder chooser to end with the program" '! pgrep -f "zenity.*Save files to" >/dev/null' 5
+    [ -z "$(ls -A "$untouched")" ] || fail "written after $stop with the chooser open: $(ls -A "$untouched")"
+done
 
 md5sum -c --quiet "$WORK/sources.md5" || fail "a source changed"
 echo "stopping test passed"
