@@ -84,24 +84,24 @@ TEST (SoundRing, EverythingWrittenArrivesInOrderThroughManyTurnsOfTheRing)
     unsigned char piece[70000];
 
     // A reader slower than the helper at first, so that the helper waits for room.
-    for (int got, size = 3; (got = ends.input->read (piece, size, 10000)) > 0; size = size * 5 % 69997 + 1)
+    for (int got, size = 3; read.size() < total && (got = ends.input->read (piece, size, 10000)) > 0; size = size * 5 % 69997 + 1)
     {
         if (read.size() < 3 * SoundRing::ringBytes)
             std::this_thread::yield();
 
         read.insert (read.end(), piece, piece + got);
-
-        if (read.size() == total)
-            ::shutdown (ends.channel[1], SHUT_WR);
     }
 
+    // The helper's end closes only once it has flushed: the input closes its
+    // own end when it sees the end, which would fail a flush still under way.
     helper.join();
+    ::shutdown (ends.channel[1], SHUT_WR);
+    EXPECT_EQ (ends.input->read (piece, 1, 10000), 0);
+    EXPECT_TRUE (ends.input->hasEnded());
     ASSERT_EQ (read.size(), total);
 
     for (size_t i = 0; i < total; ++i)
         ASSERT_EQ (read[i], patternAt (i)) << "byte " << i;
-
-    EXPECT_TRUE (ends.input->hasEnded());
 }
 
 TEST (SoundRing, WhatWasWrittenBeforeTheHelperEndedIsStillRead)
