@@ -447,6 +447,43 @@ TEST_P (TaggedFileTest, CarriesWhatFFmpegReadsAndTheCoverBytes)
 INSTANTIATE_TEST_SUITE_P (DecoderReading, TaggedFileTest, ::testing::ValuesIn (taggedCases),
                           [] (const auto& test) { return juce::File::createLegalFileName (test.param.name).replace (".", "_").toStdString(); });
 
+// A cover past the bound every output can carry, and one that declares 100 MB
+// in a file of a few kilobytes (from the corpus): the tags come without it,
+// and the sound reads whole.
+TEST (DecoderReading, APictureOverItsBoundIsDroppedWholeAndTheSoundStillReads)
+{
+    qentest::TemporaryFolder folder;
+    const auto source = folder.getChildFile ("source.wav");
+    const auto noise = folder.getChildFile ("noise.png");
+    const auto large = folder.getChildFile ("large cover.m4a");
+    qentest::makeSource (source, sourceFrames, rate, 2, 16);
+
+    // Noise does not compress: 2700 by 2700 pixels make a PNG of about 17.5 MB.
+    const auto made = qentest::runCommand ("ffmpeg -v error -f lavfi -i \"nullsrc=s=2700x2700,geq=lum='random(1)*255':cb='random(2)*255':"
+                                           "cr='random(3)*255',format=rgb24\" -frames:v 1 "
+                                           + qentest::quoted (noise.getFullPathName()));
+    ASSERT_EQ (made.exitCode, 0);
+    ASSERT_GT ((size_t) noise.getSize(), TagSet::maxPictureBytes);
+    encode (source, large, "-i " + qentest::quoted (noise.getFullPathName()) + " -map 0:a -map 1 -codec:v copy -disposition:v attached_pic -metadata title=Large -c:a aac");
+
+    const std::pair<juce::File, const char*> cases[] = {
+        { large, "Large" },
+        { juce::File (QEN_CORPUS_FOLDER).getChildFile ("decoded/valid_covr_100mb.m4a"), "Tagged" },
+    };
+
+    for (const auto& [file, title] : cases)
+    {
+        juce::String refusal;
+        const auto reader = getRegistry().openReader (file, InputType::decoded, &refusal);
+        ASSERT_NE (reader, nullptr) << refusal;
+
+        const auto tags = CarriesTags::of (*reader);
+        EXPECT_EQ (tags.getFirst (TagSet::Field::title), title);
+        EXPECT_FALSE (tags.getPicture().has_value()) << file.getFileName();
+        EXPECT_EQ (readAll (*reader).size(), (size_t) reader->lengthInSamples * 2);
+    }
+}
+
 //==============================================================================
 TEST (DecoderReading, AFileWithoutSoundIsRefusedWithThatReason)
 {
