@@ -352,8 +352,9 @@ namespace
         enum Cover
         {
             none,
-            attached,     // a picture stream marked as attached
-            vorbisComment // a METADATA_BLOCK_PICTURE comment
+            attached,      // a picture stream marked as attached
+            vorbisComment, // a METADATA_BLOCK_PICTURE comment
+            asfPicture     // a WM/Picture attribute, which ffmpeg does not write: mutagen adds it
         } cover;
         bool carriesTrackTotal;
     };
@@ -361,7 +362,7 @@ namespace
     const TaggedCase taggedCases[] = {
         { "tagged.m4a", "-c:a aac", TaggedCase::attached, true },
         { "tagged.opus", "-c:a libopus", TaggedCase::vorbisComment, true },
-        { "tagged.wma", "-c:a wmav2", TaggedCase::none, true },
+        { "tagged.wma", "-c:a wmav2", TaggedCase::asfPicture, true },
         { "tagged.webm", "-c:a libopus", TaggedCase::none, true },
     };
 
@@ -402,6 +403,27 @@ namespace
                                      "-metadata date=2021 -metadata genre=Rock ");
             qentest::makeSource (source, sourceFrames, rate, 2, 16);
             encode (source, file, picture + tags + c.encoding);
+
+            if (c.cover == TaggedCase::asfPicture)
+                addAsfPicture();
+        }
+
+        /** The cover as a front cover in a WM/Picture attribute: its role, its size, its
+            MIME type and an empty description in UTF-16, then its bytes. Debian's
+            interpreter is named, since its package is what provides mutagen.
+        */
+        void addAsfPicture()
+        {
+            const auto script = "import struct, sys\n"
+                                "from mutagen.asf import ASF, ASFByteArrayAttribute\n"
+                                "data = open(sys.argv[2], 'rb').read()\n"
+                                "f = ASF(sys.argv[1])\n"
+                                "f['WM/Picture'] = [ASFByteArrayAttribute(struct.pack('<BI', 3, len(data))"
+                                " + 'image/png\\0\\0'.encode('utf-16-le') + data)]\n"
+                                "f.save()\n";
+            const auto added = qentest::runCommand ("/usr/bin/python3 -c " + qentest::quoted (script) + " "
+                                                    + qentest::quoted (file.getFullPathName()) + " " + qentest::quoted (cover.getFullPathName()));
+            ASSERT_EQ (added.exitCode, 0) << "python3-mutagen is needed";
         }
 
         qentest::TemporaryFolder folder;
