@@ -22,6 +22,29 @@ namespace
         return { getTypeCell (registry, entry), getFilesizeString (entry.file.getSize()), entry.length,
                  juce::String (entry.bitDepth) + " bit", FilesModel::getSampleRateString (entry.sampleRate) };
     }
+
+    /** What a read file's tags name, a line each under its row: the fields it
+        has, and whether it has a cover; or that its tag is unreadable.
+    */
+    juce::String getTagLines (const FileEntry& entry)
+    {
+        const auto& tags = entry.tags;
+
+        if (entry.state != FileEntry::read)
+            return {};
+
+        if (tags.unreadable)
+            return "    Tags: unreadable\n";
+
+        juce::String lines;
+        const std::pair<const char*, juce::String> fields[] = { { "Title", tags.title }, { "Artist", tags.artist }, { "Album", tags.album } };
+
+        for (const auto& [name, value] : fields)
+            if (value.isNotEmpty())
+                lines << "    " << name << ": " << value << "\n";
+
+        return lines + "    Cover: " + (tags.hasCover ? "yes" : "no") + "\n";
+    }
 }
 
 juce::String InfoTable::format (const FormatRegistry& registry, const std::vector<FileEntry>& entries)
@@ -60,6 +83,9 @@ juce::String InfoTable::format (const FormatRegistry& registry, const std::vecto
         }
 
         text << line.trimEnd() << "\n";
+
+        if (i > 0)
+            text << getTagLines (entries[i - 1]);
     }
 
     return text;

@@ -4,7 +4,8 @@
 
 /** What qenconvert --info prints: a row per file with the properties the
     window's table shows, whole, in aligned columns; an unreadable file's row
-    says why instead.
+    says why instead. Under a read file's row, indented, the title, artist and
+    album its tags name and whether it has a cover, or that they are unreadable.
 */
 struct InfoTable
 {

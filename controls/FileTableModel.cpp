@@ -22,6 +22,31 @@ namespace
     {
         return rateText.endsWith ("Hz") ? rateText.dropLastCharacters (2) : rateText;
     }
+
+    /** "Artist — Title (Album)", of the parts the tags hold; "tags unreadable"
+        for a malformed tag; empty when they name none.
+    */
+    juce::String getTagsLine (const FileEntry::TagSummary& tags)
+    {
+        if (tags.unreadable)
+            return "tags unreadable";
+
+        juce::StringArray parts { tags.artist, tags.title };
+        parts.removeEmptyStrings();
+        auto line = parts.joinIntoString (juce::String::fromUTF8 (" \xe2\x80\x94 "));
+
+        if (tags.album.isNotEmpty())
+            line << (line.isEmpty() ? "" : " ") << "(" << tags.album << ")";
+
+        return line;
+    }
+
+    /** The whole path, and on a line of its own what the tags name. */
+    juce::String getFilenameTooltip (const FileEntry& entry)
+    {
+        const auto tagsLine = getTagsLine (entry.tags);
+        return entry.file.getFullPathName() + (tagsLine.isEmpty() ? juce::String() : "\n" + tagsLine);
+    }
 }
 
 //==============================================================================
@@ -86,7 +111,7 @@ juce::String FileTableModel::getCellTooltip (int rowNumber, int columnId)
     switch (columnId)
     {
         case typeColumn: return getCellText (rowNumber, columnId) + (entry.coding.isNotEmpty() ? ": " + entry.coding : juce::String());
-        case filenameColumn: return entry.file.getFullPathName();
+        case filenameColumn: return getFilenameTooltip (entry);
         case sizeColumn: return getFilesizeString (entry.file.getSize());
         case rateColumn: return filesModel.getSampleRateStringAt (rowNumber);
         case depthColumn: return entry.state == FileEntry::read ? juce::String (entry.bitDepth) + " bit" : getDepthText (entry);

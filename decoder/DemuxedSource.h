@@ -30,6 +30,9 @@ public:
     bool hasFailed() const { return readError != 0 && readError != AVERROR_EOF; }
 
     AVStream* getStream() const { return stream; }
+
+    /** The open container: its metadata and every stream's, attached pictures included. */
+    const AVFormatContext& getContext() const { return *context; }
     std::string getContainerName() const;
 
     /** A duration the container records exactly, in frames at rate; -1 when none.

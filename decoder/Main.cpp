@@ -27,6 +27,7 @@
 #include "ForbiddenCallReport.h"
 #include "ForkServer.h"
 #include "PacketWalk.h"
+#include "TagCollector.h"
 #include "protocol/ExitStatus.h"
 #include "protocol/SoundRing.h"
 
@@ -160,7 +161,8 @@ namespace
 
         const auto output = served ? std::make_unique<PcmOutput> (STDOUT_FILENO, SoundRing::childDescriptor)
                                    : std::make_unique<PcmOutput> (STDOUT_FILENO);
-        output->writeHeader (header, decoder.getCodecName(), source.getContainerName());
+        output->writeHeader (header, decoder.getCodecName(), source.getContainerName(), TagCollector (source).getBlock());
+
         if (const auto decoded = decoder.decodeTo (*output, header.frames); decoded != 0)
             return fail (decoded, decoder.problem);
 

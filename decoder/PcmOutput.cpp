@@ -1,6 +1,7 @@
 #include "PcmOutput.h"
 #include "protocol/Notice.h"
 #include "protocol/SoundRing.h"
+#include "protocol/TagBlock.h"
 #include "posix/RetryOnInterrupt.h"
 
 #include <algorithm>
@@ -68,8 +69,11 @@ bool PcmOutput::mapRing (int ringDescriptor)
     return true;
 }
 
-void PcmOutput::writeHeader (const StreamHeader& header, const std::string& codec, const std::string& container)
+void PcmOutput::writeHeader (StreamHeader header, const std::string& codec, const std::string& container, const std::string& tags)
 {
+    if (! tags.empty())
+        header.sampleFormat |= TagBlock::flag;
+
     write (StreamHeader::magic, StreamHeader::magicBytes);
 
     for (const auto field : { header.sampleRate, header.channels, header.sampleFormat, header.depth })
@@ -78,6 +82,12 @@ void PcmOutput::writeHeader (const StreamHeader& header, const std::string& code
     write (toLittleEndian (header.frames).data(), sizeof (header.frames));
     writeName (codec);
     writeName (container);
+
+    if (tags.empty())
+        return;
+
+    write (toLittleEndian ((uint32_t) tags.size()).data(), 4);
+    write (tags.data(), tags.size());
 }
 
 void PcmOutput::writeName (const std::string& name)
@@ -89,13 +99,20 @@ void PcmOutput::writeName (const std::string& name)
 
 bool PcmOutput::write (const void* bytes, size_t numBytes)
 {
-    auto* room = makeRoom (numBytes);
+    for (auto* from = static_cast<const unsigned char*> (bytes); numBytes > 0;)
+    {
+        const auto piece = std::min (numBytes, maxRoomBytes);
+        auto* room = makeRoom (piece);
 
-    if (room == nullptr)
-        return false;
+        if (room == nullptr)
+            return false;
 
-    std::memcpy (room, bytes, numBytes);
-    commit (numBytes);
+        std::memcpy (room, from, piece);
+        commit (piece);
+        from += piece;
+        numBytes -= piece;
+    }
+
     return true;
 }
 

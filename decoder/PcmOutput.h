@@ -26,7 +26,10 @@ public:
     PcmOutput (const PcmOutput&) = delete;
     PcmOutput& operator= (const PcmOutput&) = delete;
 
-    void writeHeader (const StreamHeader& header, const std::string& codec, const std::string& container);
+    /** The header, with the tag block (protocol/TagBlock.h) when tags is not empty. */
+    void writeHeader (StreamHeader header, const std::string& codec, const std::string& container, const std::string& tags);
+
+    /** Writes numBytes, a room's worth at a time. */
     bool write (const void* bytes, size_t numBytes);
 
     /** Room for numBytes (at most maxRoomBytes) after what is written, for a

@@ -1,4 +1,6 @@
 #include "decoding_client/DecodedStream.h"
+#include "decoding_client/DecodedTags.h"
+#include "protocol/TagBlock.h"
 #include "readers/SoundLimits.h"
 
 DecodedStream::DecodedStream (juce::InputStream& sourceOfBytes)
@@ -20,7 +22,7 @@ bool DecodedStream::readHeader()
     header.depth = juce::ByteOrder::littleEndianInt (fixed + 20);
     header.frames = (juce::int64) juce::ByteOrder::littleEndianInt64 (fixed + 24);
 
-    return readName (codec) && readName (container)
+    return readName (codec) && readName (container) && readTags()
         && header.sampleRate >= SoundLimits::minSampleRate && header.sampleRate <= SoundLimits::maxSampleRate
         && (header.channels == 1 || header.channels == 2)
         && (header.sampleFormat == StreamHeader::int32 || header.sampleFormat == StreamHeader::float32)
@@ -37,6 +39,29 @@ bool DecodedStream::readName (juce::String& name)
         return false;
 
     name = juce::String::fromUTF8 (bytes, length);
+    return true;
+}
+
+bool DecodedStream::readTags()
+{
+    if ((header.sampleFormat & TagBlock::flag) == 0)
+        return true;
+
+    header.sampleFormat &= ~TagBlock::flag;
+
+    juce::uint32 length = 0;
+
+    if (source.read (&length, 4) != 4)
+        return false;
+
+    length = juce::ByteOrder::swapIfBigEndian (length);
+    juce::MemoryBlock block;
+
+    // A block over the bound is refused before anything of it is held.
+    if (length > TagBlock::maxBlockBytes || (juce::uint32) source.readIntoMemoryBlock (block, length) != length)
+        return false;
+
+    tags = DecodedTags::parse (block);
     return true;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "protocol/StreamHeader.h"
+#include "tags/TagSet.h"
 
 #include <juce_core/juce_core.h>
 
 /** What the decoding helper writes, read back from a stream of bytes: its
     header (protocol/StreamHeader.h), checked against the bounds every input
-    keeps, then its interleaved frames, handed out a channel per buffer. It
+    keeps, with the tags it may carry (DecodedTags), then its interleaved frames, handed out a channel per buffer. It
     trusts nothing it reads, so it can be fed any bytes (the fuzzer does).
 */
 class DecodedStream
@@ -27,14 +28,19 @@ public:
     /** Reads and drops up to numFrames frames; returns how many there were. */
     juce::int64 skipFrames (juce::int64 numFrames);
 
+    /** Its sample format without the tag block's flag. */
     StreamHeader header;
     juce::String codec, container;
+
+    /** The tags sent ahead of the sound; empty when there were none. */
+    TagSet tags;
 
     /** The most frames a header may promise: a day at the highest rate. */
     static constexpr juce::int64 maxFrames = (juce::int64) 768000 * 60 * 60 * 24;
 
 private:
     bool readName (juce::String& name);
+    bool readTags();
     int readWholeFrames (int numFrames);
 
     juce::InputStream& source;

@@ -41,7 +41,8 @@ DecoderReader::DecoderReader (std::shared_ptr<DecoderService> decoderService, in
     : juce::AudioFormatReader (nullptr, "Decoded file"),
       service (std::move (decoderService)),
       source (sourceDescriptor),
-      run (std::move (firstRun))
+      run (std::move (firstRun)),
+      tags (run->stream.tags)
 {
     const auto& header = run->stream.header;
     sampleRate = header.sampleRate;

@@ -2,6 +2,7 @@
 
 #include "decoding_client/DecodedStream.h"
 #include "decoding_client/DecoderProcess.h"
+#include "readers/CarriesTags.h"
 #include "readers/ReportsReadFailure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -13,10 +14,11 @@
 
     The helper's header promises an exact number of frames; a run that ends,
     crashes, hangs or is killed before it delivered them fails the read, and
-    getReadFailure says why. The codec's name is in metadataValues[codingKey].
+    getReadFailure says why. The file's tags come with the first run's header. The codec's name is in metadataValues[codingKey].
 */
 class DecoderReader : public juce::AudioFormatReader,
-                      public ReportsReadFailure
+                      public ReportsReadFailure,
+                      public CarriesTags
 {
 public:
     /** Has the service decode the open source, which the reader then owns and
@@ -33,6 +35,9 @@ public:
                       juce::int64 startSampleInFile, int numSamples) override;
 
     juce::String getReadFailure() const override { return failure; }
+
+    /** What the first run sent ahead of its sound; a later run's are the same file's. */
+    const TagSet& getTags() const override { return tags; }
 
     static constexpr const char* codingKey = "coding";
 
@@ -60,6 +65,7 @@ private:
     std::unique_ptr<Run> run;
     juce::int64 position = 0;
     juce::String failure;
+    const TagSet tags;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DecoderReader)
 };

@@ -48,4 +48,18 @@ struct FileEntry
 
     /** The length the reader found, in frames at sampleRate; 0 until read. */
     juce::int64 lengthInSamples = 0;
+
+    /** What the file's tags say of it, for the table's tooltip and --info. The
+        list keeps no picture: a conversion reads the tags again from its file.
+    */
+    struct TagSummary
+    {
+        juce::String title, artist, album;
+        bool hasCover = false;
+
+        /** The file's tag was malformed: it converts without one. */
+        bool unreadable = false;
+    };
+
+    TagSummary tags {};
 };

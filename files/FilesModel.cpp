@@ -1,6 +1,7 @@
 #include "files/FilesModel.h"
 #include "formats/FormatRegistry.h"
 #include "decoding_client/DecoderReader.h"
+#include "readers/CarriesTags.h"
 
 #include <optional>
 
@@ -10,6 +11,13 @@ namespace
     bool hasUsableProperties (const juce::AudioFormatReader& reader)
     {
         return std::isfinite (reader.sampleRate) && reader.sampleRate >= 1.0 && reader.lengthInSamples >= 0;
+    }
+
+    FileEntry::TagSummary summarise (const TagSet& tags)
+    {
+        using Field = TagSet::Field;
+        return { tags.getFirst (Field::title), tags.getFirst (Field::artist), tags.getFirst (Field::album),
+                 tags.getPicture().has_value(), tags.isUnreadable() };
     }
 }
 
@@ -187,6 +195,7 @@ void FilesModel::readProperties (FileEntry& entry)
     entry.bitDepth = reader->bitsPerSample;
     entry.lengthInSamples = reader->lengthInSamples;
     entry.length = getLengthString (reader->lengthInSamples, reader->sampleRate);
+    entry.tags = summarise (CarriesTags::of (*reader));
 }
 
 //==============================================================================

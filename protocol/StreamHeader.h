@@ -10,33 +10,31 @@
 
     | offset | bytes | field                                                         |
     |--------|-------|---------------------------------------------------------------|
-    | 0      | 8     | magic: "qendec2\n", the protocol's version                    |
+    | 0      | 8     | magic: "qendec3\n", the protocol's version                    |
     | 8      | 4     | sample rate in Hz, as the decoder delivers it                 |
     | 12     | 4     | channels: 1 or 2                                              |
     | 16     | 4     | sample format: 1 = signed 32-bit integer, 2 = 32-bit float,   |
-    |        |       | its upper bits flags (reserved: see below)                    |
+    |        |       | its upper bits flags: TagBlock::flag (0x10000), a tag block   |
     | 20     | 4     | depth in bits to list: the coded depth of a lossless source,  |
     |        |       | 32 for a float decoder                                        |
     | 24     | 8     | frames: the exact number that follows (signed)                |
     | 32     | 1 + n | the codec's name: its length n (at most maxNameBytes), bytes  |
     |        | 1 + m | the container's name, the same way                            |
+    |        | 4 + t | with TagBlock::flag: the tag block (TagBlock.h), its length t |
 
     Then exactly that many frames of interleaved samples in the sample format; a
     helper that stops short exits with a status of ExitStatus.h, or, served,
     says why in a stopped notice (Notice.h).
 
     The version is the magic's digit, raised whenever either side could misread
-    the other: 2 added the notices. Room is left for what is to come, which no
-    helper sends yet and the engine refuses until it reads it:
-    - tags and a cover picture before the samples: bit 16 of the sample format
-      (0x10000) set says that a tag block follows the names (its length in 4
-      bytes, then the block), and the samples after it;
-    - a length known only at the end (a stream without an index): frames of -1,
-      the real count then given by the ended notice's frames.
+    the other: 2 added the notices, 3 the tag block. Room is left for what is
+    to come, which no helper sends yet and the engine refuses until it reads it:
+    a length known only at the end (a stream without an index): frames of -1,
+    the real count then given by the ended notice's frames.
 */
 struct StreamHeader
 {
-    static constexpr char magic[9] = "qendec2\n";
+    static constexpr char magic[9] = "qendec3\n";
     static constexpr int magicBytes = 8;
     static constexpr int fixedBytes = 32;
     static constexpr int maxNameBytes = 63;

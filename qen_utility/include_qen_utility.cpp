@@ -10,10 +10,28 @@ namespace qen
         attributed.setWordWrap (juce::AttributedString::byWord);
         attributed.setReadingDirection (juce::AttributedString::natural);
         attributed.setLineSpacing (0.0f);
-        attributed.append (text, Fonts::SpartanMB::regular.withPointHeight (11.0f), colour);
+        const auto font = Fonts::SpartanMB::regular.withPointHeight (11.0f);
+        attributed.append (text, font, colour);
 
+        constexpr auto maxWidth = 400.0f;
         juce::TextLayout layout;
-        layout.createLayoutWithBalancedLineLengths (attributed, 400.0f);
+
+        // Balancing evens out the last two lines: a tip of several lines (a path,
+        // then a file's tags) would have its shorter line broken to match.
+        // Those keep every line that fits whole instead.
+        if (! text.containsChar ('\n'))
+        {
+            layout.createLayoutWithBalancedLineLengths (attributed, maxWidth);
+            return layout;
+        }
+
+        auto widest = 0.0f;
+
+        for (const auto& line : juce::StringArray::fromLines (text))
+            widest = juce::jmax (widest, font.getStringWidthFloat (line));
+
+        // A little room for rounding between the two measures.
+        layout.createLayout (attributed, juce::jmin (maxWidth, std::ceil (widest) + 2.0f));
         return layout;
     }
 

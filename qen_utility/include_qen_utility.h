@@ -75,7 +75,9 @@ namespace QENColours
     }
 
     //==============================================================================
-    /** Lays out tooltip text: centred, balanced lines no wider than 400. */
+    /** Lays out tooltip text: centred, lines no wider than 400, balanced when
+        the text is one paragraph; a text of several lines keeps each that fits whole.
+    */
     juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
 
     /** Lays out one line of text to be read whole inside a box: condensed when it is

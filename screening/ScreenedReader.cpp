@@ -86,3 +86,10 @@ juce::String ScreenedReader::getReadFailure() const
 
     return sourceFailed ? ReportsReadFailure::decoderStoppedEarly : juce::String();
 }
+
+const TagSet& ScreenedReader::getTags() const
+{
+    static const TagSet none;
+    const auto* carrier = dynamic_cast<const CarriesTags*> (source.get());
+    return carrier != nullptr ? carrier->getTags() : none;
+}

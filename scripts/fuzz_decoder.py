@@ -27,14 +27,18 @@ import subprocess
 import sys
 import time
 
-# The protocol (protocol/SoundRing.h, protocol/Notice.h, protocol/StreamHeader.h).
+# The protocol (protocol/SoundRing.h, protocol/Notice.h, protocol/StreamHeader.h, protocol/TagBlock.h).
 RING_BYTES = 1 << 20
 COUNT = struct.Struct('=Q')                 # a count of bytes, the machine's order
 NOTICE = struct.Struct('=Iiq112s')          # kind, status, frames, reason
 NOTICE_ENDED, NOTICE_STOPPED = 1, 2
 HEADER_FIXED = struct.Struct('<8sIIIIq')    # magic, rate, channels, format, depth, frames
 MAX_NAME_BYTES = 63
-MAX_HEADER_BYTES = HEADER_FIXED.size + 2 * (1 + MAX_NAME_BYTES)
+# The tag block after the names (protocol/TagBlock.h): its flag in the sample
+# format, its length, its entries' kinds and the bounds the helper keeps.
+TAG_FLAG = 0x10000
+TAG_TEXT, TAG_PICTURE = 1, 2
+MAX_TEXT_BYTES, MAX_PICTURE_BYTES, MAX_BLOCK_BYTES = 64 * 1024, (1 << 24) - 1, 20 * 1024 * 1024
 MAX_FRAMES = 768000 * 60 * 60 * 24          # what the engine's reader accepts
 
 # The helper's exit statuses besides 0 and usage (protocol/ExitStatus.h); 68 is
@@ -199,13 +203,27 @@ class Output:
             raise Violation('a count %d beyond what the ring holds' % count)
 
         if self.header is None:
-            self.head += self.ring[len(self.head):min(count, MAX_HEADER_BYTES)]
+            self.head += self.ring_bytes(len(self.head), count)
             self.header = parse_header(self.head)
 
         self.written = count
 
         if self.header is not None and self.written > self.expected_bytes():
             raise Violation('%d bytes written where the header says %d' % (self.written, self.expected_bytes()))
+
+    def ring_bytes(self, start, end):
+        """The output from start to end, where the ring holds it: a header with
+        its tags may go round the ring many times.
+        """
+        pieces = []
+
+        while start < end:
+            offset = start % RING_BYTES
+            piece = min(end - start, RING_BYTES - offset)
+            pieces.append(self.ring[offset:offset + piece])
+            start += piece
+
+        return b''.join(pieces)
 
     def release(self):
         # Never waits, as the engine never does: a later count says it again.
@@ -232,8 +250,9 @@ class Output:
 
 def parse_header(data):
     """(frames, channels, size) of the header data starts with, None while it
-    is incomplete. Any magic of 8 bytes starting "qendec" is taken, so that a
-    new version of the header needs no change here.
+    is incomplete, its tag block checked once it is whole. Any magic of 8
+    bytes starting "qendec" is taken, so that a new version of the header
+    needs no change here.
     """
     if len(data) < HEADER_FIXED.size:
         return None
@@ -242,7 +261,7 @@ def parse_header(data):
     checks = ((magic.startswith(b'qendec'), 'magic %r' % magic),
               (1000 <= rate <= 768000, 'sample rate %d' % rate),
               (channels in (1, 2), '%d channels' % channels),
-              (sample_format in (1, 2), 'sample format %d' % sample_format),
+              (sample_format & ~TAG_FLAG in (1, 2), 'sample format %d' % sample_format),
               (8 <= depth <= 32, 'depth %d' % depth),
               (0 <= frames <= MAX_FRAMES, '%d frames' % frames))
 
@@ -262,7 +281,48 @@ def parse_header(data):
 
         size += 1 + data[size]
 
+    if sample_format & TAG_FLAG:
+        if len(data) < size + 4:
+            return None
+
+        length = struct.unpack_from('<I', data, size)[0]
+
+        if length > MAX_BLOCK_BYTES:
+            raise Violation('a tag block of %d bytes' % length)
+
+        size += 4 + length
+
+        if len(data) < size:
+            return None
+
+        check_tags(data[size - length:size])
+
     return (frames, channels, size) if len(data) >= size else None
+
+
+def check_tags(block):
+    """Raises a Violation where the tag block breaks its layout or bounds, as
+    the engine's DecodedTags would find.
+    """
+    position = 0
+
+    while position < len(block):
+        kind = block[position]
+        position += 2 if kind == TAG_PICTURE else 1
+
+        if kind not in (TAG_TEXT, TAG_PICTURE) or position >= len(block):
+            raise Violation('a tag entry of kind %d' % kind)
+
+        position += 1 + block[position]
+
+        if position + 4 > len(block):
+            raise Violation('a tag entry cut short')
+
+        length = struct.unpack_from('<I', block, position)[0]
+        position += 4 + length
+
+        if length > (MAX_PICTURE_BYTES if kind == TAG_PICTURE else MAX_TEXT_BYTES) or position > len(block):
+            raise Violation('a tag value of %d bytes' % length)
 
 
 def make_ring():

@@ -81,8 +81,17 @@ expect_status 1 "$qenconvert" --info "$in/Album" "$work/broken.wav"
 head -n 1 "$work/stdout" | grep -qE '^Type +Size +Length +Depth +Rate +File$' || fail "--info header: $(head -n 1 "$work/stdout")"
 grep -q '^WAV .* 1.0s  *16 bit  *44.1kHz  .*01 Intro.WAV$' "$work/stdout" || fail "--info row: $(cat "$work/stdout")"
 grep -q 'broken.wav  (.*)$' "$work/stdout" || fail "--info does not say why broken.wav is unreadable"
-# The rate column ends at one place on every readable row.
-awk 'NR > 1 && $5 != "-" { print index($0, "Hz ") }' "$work/stdout" | sort -u | wc -l | grep -qx 1 || fail "--info columns are not aligned: $(cat "$work/stdout")"
+# The rate column ends at one place on every readable row (the tag lines under them indented).
+awk 'NR > 1 && !/^ / && $5 != "-" { print index($0, "Hz ") }' "$work/stdout" | sort -u | wc -l | grep -qx 1 || fail "--info columns are not aligned: $(cat "$work/stdout")"
+grep -A1 '01 Intro.WAV$' "$work/stdout" | tail -n 1 | grep -qx '    Cover: no' || fail "--info of an untagged file: $(cat "$work/stdout")"
+
+# What a file's tags name, under its row: an M4A the decoding helper reads, with a cover.
+ffmpeg -v error -f lavfi -i testsrc=size=16x16:rate=1 -frames:v 1 "$work/cover.png"
+ffmpeg -v error -i "$in/loose.aiff" -i "$work/cover.png" -map 0:a -map 1 -c:v copy -disposition:v attached_pic \
+    -metadata title='A Song' -metadata artist='The Band' -metadata album='First Album' -c:a aac "$work/tagged.m4a"
+expect_status 0 "$qenconvert" --info "$work/tagged.m4a"
+printf '    Title: A Song\n    Artist: The Band\n    Album: First Album\n    Cover: yes\n' | cmp -s - <(tail -n 4 "$work/stdout") \
+    || fail "--info of a tagged file: $(cat "$work/stdout")"
 
 # --- On a terminal: one progress line redrawn in place.
 script -qfec "$qenconvert --to flac-low --out '$work/tty' '$in/Album'" /dev/null > "$work/terminal" 2>&1 || fail "qenconvert on a terminal"

@@ -253,6 +253,32 @@ TEST_F (FileTableTest, FailedRowsStandOutAndTheirTooltipsSayWhy)
     EXPECT_EQ (pixelsOf (FileTableModel::failedTextColour, 2, 2), 0);
 }
 
+// The filename's tooltip adds what the file's tags name, of the parts they hold.
+TEST_F (FileTableTest, TheFilenameTooltipSaysWhatTheTagsName)
+{
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    const std::pair<FileEntry::TagSummary, juce::String> cases[] = {
+        { { "Song", "Band", "Album" }, "Band" + dash + "Song (Album)" },
+        { { "Song", "Band", "" }, "Band" + dash + "Song" },
+        { { "Song", "", "Album" }, "Song (Album)" },
+        { { "", "Band", "" }, "Band" },
+        { { "", "", "Album" }, "(Album)" },
+        { { "", "", "", true }, "" },
+        { { "", "", "", false, true }, "tags unreadable" },
+    };
+
+    const auto path = filesModel.getEntry (0).file.getFullPathName();
+
+    for (const auto& [tags, line] : cases)
+    {
+        auto entries = filesModel.getEntries();
+        entries[0].tags = tags;
+        filesModel.setEntries (entries);
+        EXPECT_EQ (list.model.getCellTooltip (0, FileTableModel::filenameColumn), line.isEmpty() ? path : path + "\n" + line);
+        EXPECT_EQ (list.model.getCellTooltip (0, FileTableModel::typeColumn), "WAV") << "only the filename's tooltip";
+    }
+}
+
 //==============================================================================
 TEST_F (FileTableTest, HoveredRowFollowsTheMouseButNotOverTheHeader)
 {

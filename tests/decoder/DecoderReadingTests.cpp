@@ -3,6 +3,7 @@
 #include "support/TestRegistry.h"
 #include "audioformats/DecoderFormat.h"
 #include "decoding_client/DecoderReader.h"
+#include "readers/CarriesTags.h"
 #include "screening/InputScreen.h"
 #include "formats/InputType.h"
 #include "support/SoundFiles.h"
@@ -339,6 +340,171 @@ TEST_P (TaggedGaplessTest, ReadsAsLongAsTheTagSaysWhereFFmpegBearsItOut)
 
 INSTANTIATE_TEST_SUITE_P (Mp4, TaggedGaplessTest, ::testing::ValuesIn (tagCases),
                           [] (const auto& test) { return std::string (test.param.name); });
+
+//==============================================================================
+namespace
+{
+    /** A file ffmpeg tags, with the cover as FFmpeg's muxer of its type carries one. */
+    struct TaggedCase
+    {
+        const char* name;
+        const char* encoding;
+        enum Cover
+        {
+            none,
+            attached,      // a picture stream marked as attached
+            vorbisComment, // a METADATA_BLOCK_PICTURE comment
+            asfPicture     // a WM/Picture attribute, which ffmpeg does not write: mutagen adds it
+        } cover;
+        bool carriesTrackTotal;
+    };
+
+    const TaggedCase taggedCases[] = {
+        { "tagged.m4a", "-c:a aac", TaggedCase::attached, true },
+        { "tagged.opus", "-c:a libopus", TaggedCase::vorbisComment, true },
+        { "tagged.wma", "-c:a wmav2", TaggedCase::asfPicture, true },
+        { "tagged.webm", "-c:a libopus", TaggedCase::none, true },
+    };
+
+    /** A FLAC picture block, as a Vorbis comment carries it in base 64. */
+    juce::String makePictureComment (const juce::MemoryBlock& png)
+    {
+        juce::MemoryOutputStream block;
+        const juce::String mimeType ("image/png");
+
+        for (const auto value : { TagPicture::frontCover, mimeType.length() })
+            block.writeIntBigEndian (value);
+
+        block << mimeType;
+
+        for (const auto value : { 0, 16, 16, 24, 0, (int) png.getSize() })
+            block.writeIntBigEndian (value);
+
+        block << png;
+        return juce::Base64::toBase64 (block.getData(), block.getDataSize());
+    }
+
+    class TaggedFileTest : public ::testing::TestWithParam<TaggedCase>
+    {
+    protected:
+        void SetUp() override
+        {
+            const auto made = qentest::runCommand ("ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:rate=1 -frames:v 1 "
+                                                   + qentest::quoted (cover.getFullPathName()));
+            ASSERT_EQ (made.exitCode, 0);
+            ASSERT_TRUE (cover.loadFileAsData (coverBytes));
+
+            const auto& c = GetParam();
+            const auto picture = c.cover == TaggedCase::attached      ? "-i " + qentest::quoted (cover.getFullPathName()) + " -map 0:a -map 1 -codec:v copy -disposition:v attached_pic "
+                               : c.cover == TaggedCase::vorbisComment ? "-metadata METADATA_BLOCK_PICTURE=" + makePictureComment (coverBytes) + " "
+                                                                      : juce::String();
+            const juce::String tags ("-metadata title='A Song' -metadata artist='The Band' -metadata album='First Album' "
+                                     "-metadata album_artist='Various' -metadata track=3/12 -metadata disc=1/2 "
+                                     "-metadata date=2021 -metadata genre=Rock ");
+            qentest::makeSource (source, sourceFrames, rate, 2, 16);
+            encode (source, file, picture + tags + c.encoding);
+
+            if (c.cover == TaggedCase::asfPicture)
+                addAsfPicture();
+        }
+
+        /** The cover as a front cover in a WM/Picture attribute: its role, its size, its
+            MIME type and an empty description in UTF-16, then its bytes. Debian's
+            interpreter is named, since its package is what provides mutagen.
+        */
+        void addAsfPicture()
+        {
+            const auto script = "import struct, sys\n"
+                                "from mutagen.asf import ASF, ASFByteArrayAttribute\n"
+                                "data = open(sys.argv[2], 'rb').read()\n"
+                                "f = ASF(sys.argv[1])\n"
+                                "f['WM/Picture'] = [ASFByteArrayAttribute(struct.pack('<BI', 3, len(data))"
+                                " + 'image/png\\0\\0'.encode('utf-16-le') + data)]\n"
+                                "f.save()\n";
+            const auto added = qentest::runCommand ("/usr/bin/python3 -c " + qentest::quoted (script) + " "
+                                                    + qentest::quoted (file.getFullPathName()) + " " + qentest::quoted (cover.getFullPathName()));
+            ASSERT_EQ (added.exitCode, 0) << "python3-mutagen is needed";
+        }
+
+        qentest::TemporaryFolder folder;
+        juce::File source = folder.getChildFile ("source.wav");
+        juce::File cover = folder.getChildFile ("cover.png");
+        juce::File file = folder.getChildFile (GetParam().name);
+        juce::MemoryBlock coverBytes;
+    };
+}
+
+TEST_P (TaggedFileTest, CarriesWhatFFmpegReadsAndTheCoverBytes)
+{
+    using Field = TagSet::Field;
+    juce::String refusal;
+    const auto reader = getRegistry().openReader (file, InputType::decoded, &refusal);
+    ASSERT_NE (reader, nullptr) << refusal;
+
+    const auto tags = CarriesTags::of (*reader);
+    const std::pair<Field, const char*> expected[] = {
+        { Field::title, "A Song" }, { Field::artist, "The Band" }, { Field::album, "First Album" }, { Field::albumArtist, "Various" }, { Field::trackNumber, "3" }, { Field::discNumber, "1" }, { Field::date, "2021" }, { Field::genre, "Rock" }
+    };
+
+    for (const auto& [field, value] : expected)
+        EXPECT_EQ (tags.getValues (field), juce::StringArray (value)) << (int) field;
+
+    if (GetParam().carriesTrackTotal)
+        EXPECT_EQ (tags.getFirst (Field::trackTotal), "12");
+
+    if (GetParam().cover == TaggedCase::none)
+        EXPECT_FALSE (tags.getPicture().has_value());
+    else
+    {
+        ASSERT_TRUE (tags.getPicture().has_value());
+        EXPECT_EQ (tags.getPicture()->mimeType, "image/png");
+        EXPECT_EQ (tags.getPicture()->pictureType, TagPicture::frontCover);
+        EXPECT_EQ (tags.getPicture()->data, coverBytes);
+    }
+
+    // The tags come before the sound and take nothing from it.
+    EXPECT_EQ (readAll (*reader).size(), (size_t) reader->lengthInSamples * 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (DecoderReading, TaggedFileTest, ::testing::ValuesIn (taggedCases),
+                          [] (const auto& test) { return juce::File::createLegalFileName (test.param.name).replace (".", "_").toStdString(); });
+
+// A cover past the bound every output can carry, and one that declares 100 MB
+// in a file of a few kilobytes (from the corpus): the tags come without it,
+// and the sound reads whole.
+TEST (DecoderReading, APictureOverItsBoundIsDroppedWholeAndTheSoundStillReads)
+{
+    qentest::TemporaryFolder folder;
+    const auto source = folder.getChildFile ("source.wav");
+    const auto noise = folder.getChildFile ("noise.png");
+    const auto large = folder.getChildFile ("large cover.m4a");
+    qentest::makeSource (source, sourceFrames, rate, 2, 16);
+
+    // Noise does not compress: 2700 by 2700 pixels make a PNG of about 17.5 MB.
+    const auto made = qentest::runCommand ("ffmpeg -v error -f lavfi -i \"nullsrc=s=2700x2700,geq=lum='random(1)*255':cb='random(2)*255':"
+                                           "cr='random(3)*255',format=rgb24\" -frames:v 1 "
+                                           + qentest::quoted (noise.getFullPathName()));
+    ASSERT_EQ (made.exitCode, 0);
+    ASSERT_GT ((size_t) noise.getSize(), TagSet::maxPictureBytes);
+    encode (source, large, "-i " + qentest::quoted (noise.getFullPathName()) + " -map 0:a -map 1 -codec:v copy -disposition:v attached_pic -metadata title=Large -c:a aac");
+
+    const std::pair<juce::File, const char*> cases[] = {
+        { large, "Large" },
+        { juce::File (QEN_CORPUS_FOLDER).getChildFile ("decoded/valid_covr_100mb.m4a"), "Tagged" },
+    };
+
+    for (const auto& [file, title] : cases)
+    {
+        juce::String refusal;
+        const auto reader = getRegistry().openReader (file, InputType::decoded, &refusal);
+        ASSERT_NE (reader, nullptr) << refusal;
+
+        const auto tags = CarriesTags::of (*reader);
+        EXPECT_EQ (tags.getFirst (TagSet::Field::title), title);
+        EXPECT_FALSE (tags.getPicture().has_value()) << file.getFileName();
+        EXPECT_EQ (readAll (*reader).size(), (size_t) reader->lengthInSamples * 2);
+    }
+}
 
 //==============================================================================
 TEST (DecoderReading, AFileWithoutSoundIsRefusedWithThatReason)

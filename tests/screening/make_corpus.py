@@ -17,6 +17,7 @@ compressed frame), and either reference ("s32" or "f32") or, for lossy files,
 rms (the level of the independent decoder's samples).
 """
 
+import base64
 import json
 import os
 import random
@@ -662,7 +663,18 @@ unreadable('hostile/fifo.wav', WAV)
 # its first size field claiming nearly 4 GB. Not in the manifest: what a damaged file gives depends on FFmpeg's
 # concealment. The decoder tests read them all through the helper, which must leave the program alive.
 tone('decoded/source.wav', seconds=1.5, options=('-b', '16'))
-for name, options in (('aac.m4a', ('-c:a', 'aac')), ('alac.m4a', ('-c:a', 'alac')), ('opus.opus', ('-c:a', 'libopus')),
+run('ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc=size=64x64:rate=1', '-frames:v', '1', path('decoded/cover.png'))
+TAGS = ('-metadata', 'title=Tagged', '-metadata', 'artist=Band', '-metadata', 'album=Album', '-metadata', 'track=3/12')
+with open(path('decoded/cover.png'), 'rb') as f:
+    cover = f.read()
+# A FLAC picture block, as an Opus file's METADATA_BLOCK_PICTURE comment holds it in base 64.
+picture_block = (struct.pack('>II', 3, 9) + b'image/png' + struct.pack('>IIIIII', 0, 64, 64, 24, 0, len(cover)) + cover)
+TAGGED = {'tagged.m4a': ('-i', path('decoded/cover.png'), '-map', '0:a', '-map', '1', '-c:v', 'copy',
+                         '-disposition:v', 'attached_pic', *TAGS, '-c:a', 'aac'),
+          'tagged.opus': ('-metadata', 'METADATA_BLOCK_PICTURE=' + base64.b64encode(picture_block).decode(), *TAGS,
+                          '-c:a', 'libopus'),
+          'tagged.wma': (*TAGS, '-c:a', 'wmav2')}
+for name, options in (*TAGGED.items(), ('aac.m4a', ('-c:a', 'aac')), ('alac.m4a', ('-c:a', 'alac')), ('opus.opus', ('-c:a', 'libopus')),
                       ('opus.ogg', ('-c:a', 'libopus')), ('flac.ogg', ('-c:a', 'flac')), ('vorbis.webm', ('-c:a', 'libvorbis')),
                       ('flac.mka', ('-c:a', 'flac')), ('wma.wma', ('-c:a', 'wmav2')), ('wavpack.wv', ('-c:a', 'wavpack')),
                       ('alac.caf', ('-c:a', 'alac')), ('adts.aac', ('-c:a', 'aac')), ('ac3.ac3', ('-c:a', 'ac3')),
@@ -677,6 +689,24 @@ for name, options in (('aac.m4a', ('-c:a', 'aac')), ('alac.m4a', ('-c:a', 'alac'
     write('decoded/oversized_' + name, data[:4] + b'\xff\xff\xff\xf0' + data[8:] if name.endswith(('.m4a', '.mp4', '.mov', '.3gp', '.caf'))
           else data[:4] + b'\x01\xff\xff\xff\xff\xff\xff\xff' + data[12:])
 os.remove(path('decoded/source.wav'))
+os.remove(path('decoded/cover.png'))
+
+
+def swell_atoms(data, names, extra):
+    """An MP4 whose atoms along names, each inside the one before, all declare extra bytes more than they hold."""
+    data, start = bytearray(data), 0
+    for name in names:
+        while struct.unpack('>4s', data[start + 4:start + 8])[0] != name:
+            start += struct.unpack('>I', data[start:start + 4])[0]
+        data[start:start + 4] = struct.pack('>I', struct.unpack('>I', data[start:start + 4])[0] + extra)
+        # A meta atom's children follow its version and flags.
+        start += 8 + (4 if name == b'meta' else 0)
+    return bytes(data)
+
+
+# A cover declared at 100 MB in a file of a few kilobytes: the helper still decodes the sound, within its bounds.
+write('decoded/valid_covr_100mb.m4a', swell_atoms(read('decoded/valid_tagged.m4a'),
+                                                  (b'moov', b'udta', b'meta', b'ilst', b'covr', b'data'), 100 << 20))
 
 with open(path('manifest.json'), 'w') as f:
     json.dump(entries, f, indent=1)

@@ -206,6 +206,19 @@ TEST (LookAndFeel, LongTooltipTextWrapsIntoBalancedLines)
     EXPECT_GT (last, first * 0.6f);
 }
 
+TEST (LookAndFeel, ATooltipOfSeveralLinesKeepsEachThatFitsWhole)
+{
+    const auto layout = qen::layoutTooltipText (juce::String::fromUTF8 ("/home/someone/Music/Album/tagged.m4a\n"
+                                                                        "The Band \xe2\x80\x94 Blue Song (First Album)"),
+                                                juce::Colours::black);
+    EXPECT_EQ (layout.getNumLines(), 2);
+    EXPECT_LE (layout.getWidth(), 400.0f);
+
+    const auto longLines = qen::layoutTooltipText (juce::String::repeatedString ("word ", 60) + "\nshort", juce::Colours::black);
+    EXPECT_GT (longLines.getNumLines(), 2) << "a line over the width still wraps";
+    EXPECT_LE (longLines.getWidth(), 400.0f);
+}
+
 TEST (LookAndFeel, TickShapeFillsTwiceItsHeight)
 {
     qen::QENLaF laf;
