@@ -46,6 +46,11 @@ void Converter::setUpBatch (ConversionList& listToConvert, const juce::File& des
     converting = true;
 }
 
+TagSet Converter::tagsToCarry (const juce::AudioFormatReader& sourceReader, Tags tags)
+{
+    return tags == Tags::carried ? CarriesTags::of (sourceReader) : TagSet();
+}
+
 void Converter::startBatch (ConversionList& listToConvert, const juce::File& destination, int choice, Tags tags)
 {
     // The last slice of the previous batch may not have been dropped by the
@@ -177,9 +182,8 @@ int Converter::openNextFile()
         return 0;
     }
 
-    const auto tags = batchTags == Tags::carried ? CarriesTags::of (*reader) : TagSet();
-    auto made = outputs.create (registry.getWritingFormat (outputChoice), outputChoice, entry.file, *reader, tags,
-                                destinationFolder, entry.folder);
+    auto made = outputs.create (registry.getWritingFormat (outputChoice), outputChoice, entry.file, *reader,
+                                tagsToCarry (*reader, batchTags), destinationFolder, entry.folder);
 
     // A file that cannot be written is skipped: the next slice opens the next one.
     if (made.writer == nullptr)

@@ -44,6 +44,9 @@ public:
         dropped
     };
 
+    /** What an output of a batch carries of its source's tags, read by reader. */
+    static TagSet tagsToCarry (const juce::AudioFormatReader& reader, Tags tags);
+
     /** Starts converting the entries of list into destination with the output
         choice, on the engine's thread, which is started when needed. Only while
         no batch runs; isConverting() is true from here until the batch ends or

@@ -4,6 +4,7 @@ ScreenedReader::ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceR
                                 const ReportsReadFailure* streamFailuresToAsk)
     : juce::AudioFormatReader (nullptr, sourceReader->getFormatName()),
       source (std::move (sourceReader)),
+      tags (CarriesTags::of (*source)),
       streamFailures (streamFailuresToAsk)
 {
     sampleRate = source->sampleRate;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "readers/CarriesTags.h"
 #include "readers/ReportsReadFailure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,10 +16,12 @@
     A read fails when the source could not deliver its frames: the source said
     so, or the stream it reads (given as streamFailures, which the source owns)
     came up short. getReadFailure() then says why, so that the engine reads one
-    reason from the one reader it holds.
+    reason from the one reader it holds. It carries the source's tags for the
+    same reason.
 */
 class ScreenedReader : public juce::AudioFormatReader,
-                       public ReportsReadFailure
+                       public ReportsReadFailure,
+                       public CarriesTags
 {
 public:
     ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile,
@@ -29,8 +32,11 @@ public:
 
     juce::String getReadFailure() const override;
 
+    const TagSet& getTags() const override { return tags; }
+
 private:
     std::unique_ptr<juce::AudioFormatReader> source;
+    const TagSet tags;
     const ReportsReadFailure* const streamFailures;
     bool sourceFailed = false;
 
