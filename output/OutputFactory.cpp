@@ -5,15 +5,8 @@
 #include "output/RiffTagWriter.h"
 #include "output/WritesTags.h"
 
-#include <mutex>
-
 namespace
 {
-    // JUCE's Ogg writer takes its stream's serial number from the shared system
-    // Random, which is not safe to use from two threads at once: with engines
-    // working side by side, writers are made one at a time.
-    std::mutex writerCreation;
-
     juce::String getRateText (double sampleRate)
     {
         auto text = juce::String (sampleRate / 1000.0, 3);
@@ -145,11 +138,8 @@ OutputFactory::Output OutputFactory::create (juce::AudioFormat* writingFormat, i
 
     auto stream = std::make_unique<OutputFileStream> (*output.file);
 
-    {
-        const std::lock_guard<std::mutex> lock (writerCreation);
-        output.writer = makeWriter (settings, OutputTable::find (outputChoice)->writer, stream.get(),
-                                    sourceReader.sampleRate, tags, *output.file);
-    }
+    output.writer = makeWriter (settings, OutputTable::find (outputChoice)->writer, stream.get(), sourceReader.sampleRate,
+                                tags, *output.file);
 
     if (output.writer != nullptr)
     {

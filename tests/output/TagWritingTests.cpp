@@ -3,6 +3,7 @@
 
 #include "output/Id3Tag.h"
 #include "output/OutputChoice.h"
+#include "output/OutputTable.h"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +74,12 @@ namespace
         return juce::StringArray::fromLines (result.output.trim());
     }
 
-    /** The file's tags as ffprobe reads them: "key=value", keys in lower case. */
+    /** The file's tags as ffprobe reads them, the container's and its streams'
+        (where Ogg's are): "key=value", keys in lower case.
+    */
     juce::StringArray readWithFfprobe (const juce::File& file)
     {
-        const auto result = runCommand ("ffprobe -v error -show_entries format_tags -of default=nw=1 " + quoted (file.getFullPathName()));
+        const auto result = runCommand ("ffprobe -v error -show_entries format_tags:stream_tags -of default=nw=1 " + quoted (file.getFullPathName()));
         juce::StringArray tags;
 
         for (const auto& line : juce::StringArray::fromLines (result.output.trim()))
@@ -98,7 +101,10 @@ namespace
     /** The SHA-256 of the samples sox decodes from file. */
     juce::String samplesOf (const juce::File& file)
     {
-        return runCommand ("sox " + quoted (file.getFullPathName()) + " -t s32 - | sha256sum").output.upToFirstOccurrenceOf (" ", false, false);
+        const auto samples = file.withFileExtension (".s32");
+        EXPECT_EQ (runCommand ("sox " + quoted (file.getFullPathName()) + " -t s32 " + quoted (samples.getFullPathName())).exitCode, 0);
+        EXPECT_GT (samples.getSize(), 0);
+        return sha256 (samples);
     }
 
     struct FamilyCase
@@ -115,6 +121,7 @@ namespace
         { wav16, ".jpg", "image/jpeg", "track=3/12", "disc=1/2", true },
         { aiff24, ".png", "image/png", "track=3/12", "disc=1/2", true },
         { flacMedium, ".jpg", "image/jpeg", "track=3|tracktotal=12", "disc=1|disctotal=2", false },
+        { ogg192, ".png", "image/png", "track=3|tracktotal=12", "disc=1|disctotal=2", false },
     };
 }
 
@@ -160,7 +167,11 @@ TEST (TagWriting, EveryFamilyCarriesEveryField)
                                                  << probed.joinIntoString ("\n");
 
         EXPECT_EQ (coverByFfmpeg (output, family.pictureExtension), sha256 (cover));
-        EXPECT_EQ (samplesOf (output), samplesOf (source));
+
+        if (family.choice != ogg192)
+        {
+            EXPECT_EQ (samplesOf (output), samplesOf (source));
+        }
     }
 }
 
@@ -213,4 +224,34 @@ TEST (Id3Rendering, AnMp3StartingWithTheTagCarriesEveryField)
     EXPECT_TRUE (readWithFfprobe (tagged).contains (utf8 ("title=Sigur Rós")));
     EXPECT_EQ (coverByFfmpeg (tagged, ".jpg"), sha256 (cover));
     EXPECT_EQ (Id3Tag::render ({}).getSize(), 0u);
+}
+
+// The Ogg writer that carries the tags encodes as JUCE's writer did at each
+// Ogg choice: the same samples come out of the decoder.
+TEST (VorbisWriting, TheSoundIsAsJucesWriterMadeIt)
+{
+    const TemporaryFolder folder;
+    const TestRegistry registry (Helper::none, juce::File {});
+    const auto source = makeNoise (folder.getChildFile ("noise.wav"), 3);
+    const std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (source.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+
+    for (const auto choice : { ogg128, ogg192, ogg320 })
+    {
+        const auto destination = folder.getChildFile (juce::String (choice));
+        ASSERT_TRUE (destination.createDirectory());
+        const auto ours = writeOutput (registry, choice, source, destination);
+        SCOPED_TRACE (juce::String (choice));
+
+        const auto juces = folder.getChildFile ("juce" + juce::String (choice) + ".ogg");
+        {
+            juce::OggVorbisAudioFormat format;
+            const std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+                juces.createOutputStream().release(), reader->sampleRate, 2, 16, {}, OutputTable::find (choice)->qualityOptionIndex));
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writer->writeFromAudioReader (*reader, 0, -1));
+        }
+
+        EXPECT_EQ (samplesOf (ours), samplesOf (juces));
+    }
 }

@@ -5,10 +5,12 @@ albumartist, track, disc, date, genre, composer, comment, cover (the SHA-256 of
 the picture's bytes), cover_mime, and where the tag is ID3: id3 (its version)
 and encoding_<key> (0 for Latin-1, 1 for UTF-16 with a byte order mark).
 """
+import base64
 import hashlib
 import sys
 
 import mutagen
+from mutagen.flac import Picture
 from mutagen.id3 import ID3
 
 ID3_FRAMES = {"title": "TIT2", "artist": "TPE1", "album": "TALB", "albumartist": "TPE2",
@@ -31,9 +33,13 @@ def from_id3(tag):
 def from_vorbis(audio):
     lines = []
     names = {"tracknumber": "track", "discnumber": "disc"}
+    pictures = list(getattr(audio, "pictures", []))
     for key, value in audio.tags:
-        lines.append((names.get(key.lower(), key.lower()), value))
-    for picture in getattr(audio, "pictures", []):
+        if key.lower() == "metadata_block_picture":
+            pictures.append(Picture(base64.b64decode(value)))
+        else:
+            lines.append((names.get(key.lower(), key.lower()), value))
+    for picture in pictures:
         lines += [("cover", hashlib.sha256(picture.data).hexdigest()), ("cover_mime", picture.mime)]
     return lines
 
