@@ -20,13 +20,6 @@ juce::Array<int> FlacFormat::getPossibleBitDepths()
     return depths;
 }
 
-juce::AudioFormatWriter* FlacFormat::createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
-                                                      unsigned int numberOfChannels, int bitsPerSample,
-                                                      const juce::StringPairArray&, int qualityOptionIndex)
-{
-    return createTaggedWriterFor (streamToWriteTo, sampleRateToUse, numberOfChannels, bitsPerSample, qualityOptionIndex, {});
-}
-
 juce::AudioFormatWriter* FlacFormat::createTaggedWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
                                                             unsigned int numberOfChannels, int bitsPerSample,
                                                             int qualityOptionIndex, const TagSet& tags)

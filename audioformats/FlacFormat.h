@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/WritesTags.h"
+#include "audioformats/TagWritingFormat.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -10,18 +10,10 @@
     damaged frames and a mismatched MD5 signature (LibFlacReader), where JUCE's
     goes on with silence. The writer puts the tags in the stream's metadata.
 */
-class FlacFormat : public juce::FlacAudioFormat,
-                   public WritesTags
+class FlacFormat : public TagWritingFormat<juce::FlacAudioFormat>
 {
 public:
     juce::Array<int> getPossibleBitDepths() override;
-
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
-                                              unsigned int numberOfChannels, int bitsPerSample,
-                                              const juce::StringPairArray& metadataValues,
-                                              int qualityOptionIndex) override;
-
-    using juce::FlacAudioFormat::createWriterFor;
 
     juce::AudioFormatWriter* createTaggedWriterFor (juce::OutputStream* streamToWriteTo, double sampleRate,
                                                     unsigned int numberOfChannels, int bitsPerSample,

@@ -1,13 +1,6 @@
 #include "audioformats/VorbisFormat.h"
 #include "output/VorbisWriter.h"
 
-juce::AudioFormatWriter* VorbisFormat::createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
-                                                        unsigned int numberOfChannels, int bitsPerSample,
-                                                        const juce::StringPairArray&, int qualityOptionIndex)
-{
-    return createTaggedWriterFor (streamToWriteTo, sampleRateToUse, numberOfChannels, bitsPerSample, qualityOptionIndex, {});
-}
-
 juce::AudioFormatWriter* VorbisFormat::createTaggedWriterFor (juce::OutputStream* streamToWriteTo, double sampleRate,
                                                               unsigned int numberOfChannels, int bitsPerSample,
                                                               int qualityOptionIndex, const TagSet& tags)

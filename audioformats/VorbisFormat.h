@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/WritesTags.h"
+#include "audioformats/TagWritingFormat.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,17 +8,9 @@
     every tag and the picture in the comment header (VorbisWriter), where
     JUCE's writes eight fixed fields.
 */
-class VorbisFormat : public juce::OggVorbisAudioFormat,
-                     public WritesTags
+class VorbisFormat : public TagWritingFormat<juce::OggVorbisAudioFormat>
 {
 public:
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
-                                              unsigned int numberOfChannels, int bitsPerSample,
-                                              const juce::StringPairArray& metadataValues,
-                                              int qualityOptionIndex) override;
-
-    using juce::OggVorbisAudioFormat::createWriterFor;
-
     juce::AudioFormatWriter* createTaggedWriterFor (juce::OutputStream* streamToWriteTo, double sampleRate,
                                                     unsigned int numberOfChannels, int bitsPerSample,
                                                     int qualityOptionIndex, const TagSet& tags) override;
