@@ -20,16 +20,16 @@ juce::Array<int> FlacFormat::getPossibleBitDepths()
     return depths;
 }
 
-juce::AudioFormatWriter* FlacFormat::createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
-                                                      unsigned int numberOfChannels, int bitsPerSample,
-                                                      const juce::StringPairArray&, int qualityOptionIndex)
+juce::AudioFormatWriter* FlacFormat::createTaggedWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
+                                                            unsigned int numberOfChannels, int bitsPerSample,
+                                                            int qualityOptionIndex, const TagSet& tags)
 {
     if (streamToWriteTo == nullptr || bitsPerSample < minBitsPerSample || bitsPerSample > maxBitsPerSample)
         return nullptr;
 
     // The quality options are the compression levels, "0 (Fastest)" to "8 (Highest quality)".
     auto writer = std::make_unique<LibFlacWriter> (streamToWriteTo, sampleRateToUse, numberOfChannels,
-                                                   (unsigned int) bitsPerSample, juce::jlimit (0, 8, qualityOptionIndex));
+                                                   (unsigned int) bitsPerSample, juce::jlimit (0, 8, qualityOptionIndex), tags);
 
     return writer->isOk() ? writer.release() : nullptr;
 }

@@ -103,6 +103,10 @@ ParsedCommandLine CommandLine::parse (const juce::StringArray& arguments)
         {
             commandLine.quiet = true;
         }
+        else if (option == "--no-tags" && ! hasInlineValue)
+        {
+            commandLine.tags = false;
+        }
         else if (const auto action = findAction (option); action && ! hasInlineValue)
         {
             commandLine.action = *action;
@@ -128,6 +132,8 @@ juce::String CommandLine::getUsage()
            "  -o, --out FOLDER    write the outputs below FOLDER, a dropped folder's\n"
            "                      tree mirrored; without it, each beside its source\n"
            "  -j, --jobs N        convert N files at once (default: one per core)\n"
+           "      --no-tags       write the outputs without the sources' tags (title,\n"
+           "                      artist, album, cover, ...), which they carry otherwise\n"
            "  -q, --quiet         print only failures\n"
            "  -i, --info          print what each file holds instead of converting\n"
            "      --choices       list the outputs\n"

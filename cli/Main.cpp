@@ -104,7 +104,8 @@ namespace
                 seconds += (double) entry.lengthInSamples / entry.sampleRate;
 
         ProgressLine progress (stderr, isatty (STDERR_FILENO) != 0, commandLine.quiet, (int) entries.size(), seconds);
-        ParallelConversion conversion (registry, entries, { commandLine.choice, commandLine.outputFolder, jobs }, progress);
+        const auto tags = commandLine.tags ? Converter::Tags::carried : Converter::Tags::dropped;
+        ParallelConversion conversion (registry, entries, { commandLine.choice, commandLine.outputFolder, jobs, tags }, progress);
         const auto failed = conversion.run (signals.getStopRequest());
 
         if (signals.getStopRequest())

@@ -82,7 +82,7 @@ void ParallelConversion::convertEntry (Job& job, const FileEntry& entry, const s
     // The engine converts its list from the start: a list of this one file.
     job.list.set ({ entry.file, entry.type, settings.outputFolder == juce::File() ? juce::String() : entry.folder });
     job.rateOfCurrentFile = entry.sampleRate;
-    job.engine.setUpBatch (job.list, getDestination (entry), settings.choice);
+    job.engine.setUpBatch (job.list, getDestination (entry), settings.choice, settings.tags);
 
     while (job.engine.runSlice() >= 0)
         if (stopRequested)

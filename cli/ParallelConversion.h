@@ -22,6 +22,7 @@ public:
         int choice = 0;
         juce::File outputFolder; // none: each output beside its source
         int jobs = 1;
+        Converter::Tags tags = Converter::Tags::carried;
     };
 
     ParallelConversion (const FormatRegistry&, std::vector<FileEntry> entriesToConvert, const Settings&, ProgressLine&);

@@ -1,6 +1,7 @@
 #include "conversion/Converter.h"
 #include "output/ExactBlockWriter.h"
 #include "screening/InputScreen.h"
+#include "readers/CarriesTags.h"
 #include "readers/ReportsReadFailure.h"
 
 namespace
@@ -31,20 +32,26 @@ Converter::~Converter()
 }
 
 //==============================================================================
-void Converter::setUpBatch (ConversionList& listToConvert, const juce::File& destination, int choice)
+void Converter::setUpBatch (ConversionList& listToConvert, const juce::File& destination, int choice, Tags tags)
 {
     jassert (! converting);
 
     list = &listToConvert;
     destinationFolder = destination;
     outputChoice = choice;
+    batchTags = tags;
     fileIndex = -1;
     outputs.startBatch();
     list->clearFailures();
     converting = true;
 }
 
-void Converter::startBatch (ConversionList& listToConvert, const juce::File& destination, int choice)
+TagSet Converter::tagsToCarry (const juce::AudioFormatReader& sourceReader, Tags tags)
+{
+    return tags == Tags::carried ? CarriesTags::of (sourceReader) : TagSet();
+}
+
+void Converter::startBatch (ConversionList& listToConvert, const juce::File& destination, int choice, Tags tags)
 {
     // The last slice of the previous batch may not have been dropped by the
     // thread yet: adding the engine now would be undone by that drop, and the
@@ -52,7 +59,7 @@ void Converter::startBatch (ConversionList& listToConvert, const juce::File& des
     if (leavingThread.exchange (false))
         convertThread.removeTimeSliceClient (this);
 
-    setUpBatch (listToConvert, destination, choice);
+    setUpBatch (listToConvert, destination, choice, tags);
 
     if (! convertThread.isThreadRunning())
         convertThread.startThread();
@@ -176,7 +183,7 @@ int Converter::openNextFile()
     }
 
     auto made = outputs.create (registry.getWritingFormat (outputChoice), outputChoice, entry.file, *reader,
-                                destinationFolder, entry.folder);
+                                tagsToCarry (*reader, batchTags), destinationFolder, entry.folder);
 
     // A file that cannot be written is skipped: the next slice opens the next one.
     if (made.writer == nullptr)

@@ -35,17 +35,29 @@ public:
     ~Converter() override;
 
     //==============================================================================
+    /** Whether a batch's outputs carry their sources' tags, or are written bare
+        (for a recording one does not want to share with its tags).
+    */
+    enum class Tags
+    {
+        carried,
+        dropped
+    };
+
+    /** What an output of a batch carries of its source's tags, read by reader. */
+    static TagSet tagsToCarry (const juce::AudioFormatReader& reader, Tags tags);
+
     /** Starts converting the entries of list into destination with the output
         choice, on the engine's thread, which is started when needed. Only while
         no batch runs; isConverting() is true from here until the batch ends or
         is cancelled.
     */
-    void startBatch (ConversionList& list, const juce::File& destination, int choice);
+    void startBatch (ConversionList& list, const juce::File& destination, int choice, Tags tags = Tags::carried);
 
     /** What startBatch does but for the thread: the batch is set up, and the
         caller calls runSlice itself until it returns a negative number.
     */
-    void setUpBatch (ConversionList& list, const juce::File& destination, int choice);
+    void setUpBatch (ConversionList& list, const juce::File& destination, int choice, Tags tags = Tags::carried);
 
     /** One step of the batch: a block converted, a file opened, or the end. The
         rest to take before the next step, in milliseconds; negative when the
@@ -106,8 +118,8 @@ private:
     const FormatRegistry& registry;
     const Pacing pacing;
 
-    // startBatch, on the message thread, writes outputChoice, destinationFolder
-    // and list before it adds the engine to convertThread; from then on only the
+    // startBatch, on the message thread, writes outputChoice, batchTags,
+    // destinationFolder and list before it adds the engine to convertThread; from then on only the
     // worker reads them. The atomics are shared with the threads that show the
     // progress: the worker writes them. The list is read and marked through its
     // own lock. output, writer and reader belong to the worker while a batch
@@ -115,6 +127,7 @@ private:
     // the end).
     std::atomic<bool> converting { false };
     int outputChoice = wav16;
+    Tags batchTags = Tags::carried;
     juce::File destinationFolder;
     ConversionList* list = nullptr;
     std::unique_ptr<OutputFile> output;

@@ -1,6 +1,7 @@
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
 #include "audioformats/FlacFormat.h"
+#include "audioformats/VorbisFormat.h"
 #include "audioformats/LameFormat.h"
 #include "output/OutputTable.h"
 
@@ -40,7 +41,7 @@ juce::File FormatRegistry::findDecoder()
 FormatRegistry::FormatRegistry (const juce::File& lameEncoder, const juce::File& decoder)
     : wavFormat (std::make_unique<juce::WavAudioFormat>()),
       aiffFormat (std::make_unique<juce::AiffAudioFormat>()),
-      oggFormat (std::make_unique<juce::OggVorbisAudioFormat>()),
+      oggFormat (std::make_unique<VorbisFormat>()),
       flacFormat (std::make_unique<FlacFormat>())
 {
     const auto& rows = InputTypeTable::getRows();

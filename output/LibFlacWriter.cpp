@@ -28,8 +28,9 @@ namespace
 }
 
 LibFlacWriter::LibFlacWriter (juce::OutputStream* destination, double rate, unsigned int channels,
-                              unsigned int bits, int compressionLevel)
+                              unsigned int bits, int compressionLevel, const TagSet& tags)
     : juce::AudioFormatWriter (destination, "FLAC file", rate, channels, bits),
+      metadata (tags),
       encoder (FLAC__stream_encoder_new()),
       shiftedChannels ((size_t) channels)
 {
@@ -41,6 +42,7 @@ LibFlacWriter::LibFlacWriter (juce::OutputStream* destination, double rate, unsi
       && FLAC__stream_encoder_set_bits_per_sample (encoder, bits)
       && FLAC__stream_encoder_set_sample_rate (encoder, (uint32_t) rate)
       && FLAC__stream_encoder_set_compression_level (encoder, (uint32_t) compressionLevel)
+      && FLAC__stream_encoder_set_metadata (encoder, metadata.getBlocks(), metadata.getNumBlocks())
       && FLAC__stream_encoder_init_stream (encoder, writeBytes, seek, tell, nullptr, destination)
              == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
 }

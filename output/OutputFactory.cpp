@@ -1,16 +1,12 @@
 #include "output/OutputFactory.h"
 #include "output/OutputFileStream.h"
 #include "output/OutputSettings.h"
-
-#include <mutex>
+#include "output/OutputTable.h"
+#include "output/RiffTagWriter.h"
+#include "output/WritesTags.h"
 
 namespace
 {
-    // JUCE's Ogg writer takes its stream's serial number from the shared system
-    // Random, which is not safe to use from two threads at once: with engines
-    // working side by side, writers are made one at a time.
-    std::mutex writerCreation;
-
     juce::String getRateText (double sampleRate)
     {
         auto text = juce::String (sampleRate / 1000.0, 3);
@@ -31,6 +27,30 @@ namespace
             return settings.formatName + " cannot encode " + juce::String (settings.bitsPerSample) + "-bit samples";
 
         return settings.formatName + " cannot encode this file";
+    }
+
+    /** The writer of settings into stream, carrying tags: by the format itself
+        when it writes tags, with an ID3 chunk added after the sound of a WAV or
+        AIFF file.
+    */
+    std::unique_ptr<juce::AudioFormatWriter> makeWriter (const OutputSettings& settings, OutputTable::Writer kind,
+                                                         juce::OutputStream* stream, double sampleRate,
+                                                         const TagSet& tags, OutputFile& file)
+    {
+        if (auto* tagging = dynamic_cast<WritesTags*> (settings.format))
+            return std::unique_ptr<juce::AudioFormatWriter> (tagging->createTaggedWriterFor (
+                stream, sampleRate, 2, settings.bitsPerSample, settings.qualityOptionIndex, tags));
+
+        using Writer = OutputTable::Writer;
+        const auto riff = kind == Writer::wav || kind == Writer::aiff;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            settings.format->createWriterFor (stream, sampleRate, 2, settings.bitsPerSample, {}, settings.qualityOptionIndex));
+
+        if (writer == nullptr || ! riff || tags.isEmpty())
+            return writer;
+
+        const auto container = kind == Writer::wav ? RiffTagWriter::Container::wav : RiffTagWriter::Container::aiff;
+        return std::make_unique<RiffTagWriter> (std::move (writer), file, tags, container);
     }
 }
 
@@ -88,7 +108,7 @@ OutputFile::Naming OutputFactory::prepareFolder (const juce::File& folder)
 
 OutputFactory::Output OutputFactory::create (juce::AudioFormat* writingFormat, int outputChoice,
                                              const juce::File& source,
-                                             const juce::AudioFormatReader& sourceReader,
+                                             const juce::AudioFormatReader& sourceReader, const TagSet& tags,
                                              const juce::File& destination, const juce::String& subfolder)
 {
     const auto settings = OutputSettings::forChoice (writingFormat, outputChoice, (int) sourceReader.bitsPerSample);
@@ -118,11 +138,8 @@ OutputFactory::Output OutputFactory::create (juce::AudioFormat* writingFormat, i
 
     auto stream = std::make_unique<OutputFileStream> (*output.file);
 
-    {
-        const std::lock_guard<std::mutex> lock (writerCreation);
-        output.writer.reset (settings.format->createWriterFor (stream.get(), sourceReader.sampleRate, 2, settings.bitsPerSample,
-                                                               {}, settings.qualityOptionIndex));
-    }
+    output.writer = makeWriter (settings, OutputTable::find (outputChoice)->writer, stream.get(), sourceReader.sampleRate,
+                                tags, *output.file);
 
     if (output.writer != nullptr)
     {

@@ -15,6 +15,8 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     # the MP3 decoder, and FFmpeg's libraries for the decoding helper
     libmpg123-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+    # the outputs' tags
+    libtag1-dev
     # the decoding helper's system-call filter
     libseccomp-dev
     # run time: the MP3 encoder and the native folder chooser

@@ -27,17 +27,19 @@ TEST (CommandLine, OptionsAsSoxFlacAndLameUsersWriteThem)
         int jobs;
         bool quiet;
         int paths;
+        bool tags;
     };
 
     const Case cases[] = {
-        { "a.wav", wav16, "", 0, false, 1 },
-        { "--to flac-medium a.wav b.wav", flacMedium, "", 0, false, 2 },
-        { "--to=mp3-192 a.wav", mp3Cbr192, "", 0, false, 1 },
-        { "-t ogg-320 -o out -j 3 -q a.wav", ogg320, "out", 3, false, 1 },
-        { "--to FLAC-HIGH --quiet a.wav", flacHigh, "", 0, true, 1 },
-        { "--to \"24 bit AIFF\" a.wav", aiff24, "", 0, false, 1 },
-        { "--out=dest --jobs=12 folder", wav16, "dest", 12, false, 1 },
-        { "-- -starts-with-dash.wav", wav16, "", 0, false, 1 },
+        { "a.wav", wav16, "", 0, false, 1, true },
+        { "--to flac-medium a.wav b.wav", flacMedium, "", 0, false, 2, true },
+        { "--to=mp3-192 a.wav", mp3Cbr192, "", 0, false, 1, true },
+        { "-t ogg-320 -o out -j 3 -q a.wav", ogg320, "out", 3, false, 1, true },
+        { "--to FLAC-HIGH --quiet a.wav", flacHigh, "", 0, true, 1, true },
+        { "--to \"24 bit AIFF\" a.wav", aiff24, "", 0, false, 1, true },
+        { "--out=dest --jobs=12 folder", wav16, "dest", 12, false, 1, true },
+        { "-- -starts-with-dash.wav", wav16, "", 0, false, 1, true },
+        { "--no-tags --to flac-high memo.wav", flacHigh, "", 0, false, 1, false },
     };
 
     for (const auto& c : cases)
@@ -53,6 +55,7 @@ TEST (CommandLine, OptionsAsSoxFlacAndLameUsersWriteThem)
             << c.arguments;
         EXPECT_EQ (line.jobs, c.jobs) << c.arguments;
         EXPECT_EQ (line.paths.size(), c.paths) << c.arguments;
+        EXPECT_EQ (line.tags, c.tags) << c.arguments;
     }
 
     EXPECT_TRUE (parse ("-q a.wav").commandLine->quiet);

@@ -21,6 +21,7 @@ grep -qE '^decoding helper: qen-decoder [0-9.]+; seccomp: (yes|no), Landlock: (A
     || fail "--version did not describe the decoding helper: $(cat "$work/stdout")"
 expect_status 0 "$qenconvert" --help
 grep -q -- '--jobs' "$work/stdout" || fail "--help does not describe --jobs"
+grep -q -- '--no-tags' "$work/stdout" || fail "--help does not describe --no-tags"
 expect_status 0 "$qenconvert" --choices
 [ "$(wc -l < "$work/stdout")" = 13 ] || fail "--choices listed $(wc -l < "$work/stdout") lines"
 grep -q '^flac-medium *FLAC (med compression)$' "$work/stdout" || fail "--choices lacks flac-medium"
@@ -58,6 +59,12 @@ cp -r "$in" "$work/beside"
 expect_status 0 "$qenconvert" -q -t wav24 "$work/beside/Album"
 [ -f "$work/beside/Album/CD2/02.wav" ] && [ -f "$work/beside/Album/CD1/01 Intro.wav" ] || fail "outputs are not beside their sources"
 [ "$(soxi -b "$work/beside/Album/CD2/02.wav")" = 24 ] || fail "wav24 is not 24 bits"
+
+# --- --no-tags: a tagged recording gives an output without any tag.
+ffmpeg -v error -f lavfi -i sine=d=1 -metadata title="Voice memo" -metadata artist=Me "$in/memo.flac"
+expect_status 0 "$qenconvert" --no-tags --to flac-medium --out "$work/bare" "$in/memo.flac"
+/usr/bin/python3 -c 'import mutagen, sys; sys.exit(1 if mutagen.File(sys.argv[1]).tags else 0)' "$work/bare/memo.flac" \
+    || fail "--no-tags left tags in the output"
 
 # --- Failures: loud, precise, and the rest still converted.
 head -c 5000 /dev/urandom > "$work/broken.wav"

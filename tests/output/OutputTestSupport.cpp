@@ -7,7 +7,7 @@ namespace qentest
 {
 
     juce::File writeOutput (const FormatRegistry& registry, int choice, const juce::File& source, const juce::File& folder,
-                            const juce::String& subfolder)
+                            const juce::String& subfolder, const TagSet& tags)
     {
         const std::unique_ptr<juce::AudioFormatReader> reader (registry.getReadingFormat (InputType::wav)->createReaderFor (source.createInputStream().release(), true));
 
@@ -15,7 +15,7 @@ namespace qentest
             return {};
 
         OutputFactory outputs;
-        auto output = outputs.create (registry.getWritingFormat (choice), choice, source, *reader, folder, subfolder);
+        auto output = outputs.create (registry.getWritingFormat (choice), choice, source, *reader, tags, folder, subfolder);
 
         if (output.writer == nullptr)
             return {};

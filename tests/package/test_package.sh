@@ -39,8 +39,8 @@ declare -A files=(
 desktop_only="libx11-6 libxext6 libxcursor1 libxinerama1 libxrender1 libxrandr2 libfreetype6 fontconfig-config
               fonts-dejavu-core libasound2 zenity"
 declare -A needs=(
-    [qenconvert]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0"
-    [qenconverter]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0 $desktop_only"
+    [qenconvert]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0 libtag1v5"
+    [qenconverter]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0 libtag1v5 $desktop_only"
     [qenconverter-decoder]="libc6 libavcodec59 libavformat59"
 )
 declare -A shuns=(
