@@ -2,6 +2,8 @@
 
 #include "tags/TagSet.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 /** A reader that read the tags of its file (title, artist, cover, ...) while
     opening it. Readers implement it beside juce::AudioFormatReader; the engine
     asks the one reader it holds, and hands the tags to the output.
