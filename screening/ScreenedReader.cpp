@@ -1,9 +1,10 @@
 #include "screening/ScreenedReader.h"
 
 ScreenedReader::ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile,
-                                const ReportsReadFailure* streamFailuresToAsk)
+                                const ReportsReadFailure* streamFailuresToAsk, TagSet containerTags)
     : juce::AudioFormatReader (nullptr, sourceReader->getFormatName()),
       source (std::move (sourceReader)),
+      tags (std::move (containerTags)),
       streamFailures (streamFailuresToAsk)
 {
     sampleRate = source->sampleRate;
@@ -85,4 +86,10 @@ juce::String ScreenedReader::getReadFailure() const
             return words;
 
     return sourceFailed ? ReportsReadFailure::decoderStoppedEarly : juce::String();
+}
+
+const TagSet& ScreenedReader::getTags() const
+{
+    const auto* carrier = dynamic_cast<const CarriesTags*> (source.get());
+    return carrier != nullptr ? carrier->getTags() : tags;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "readers/CarriesTags.h"
 #include "readers/ReportsReadFailure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -16,21 +17,28 @@
     so, or the stream it reads (given as streamFailures, which the source owns)
     came up short. getReadFailure() then says why, so that the engine reads one
     reason from the one reader it holds.
+
+    Its tags are the source's, when the source reads its own, else those the
+    walk of the container found (containerTags).
 */
 class ScreenedReader : public juce::AudioFormatReader,
-                       public ReportsReadFailure
+                       public ReportsReadFailure,
+                       public CarriesTags
 {
 public:
     ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile,
-                    const ReportsReadFailure* streamFailures = nullptr);
+                    const ReportsReadFailure* streamFailures = nullptr, TagSet containerTags = {});
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
     juce::String getReadFailure() const override;
 
+    const TagSet& getTags() const override;
+
 private:
     std::unique_ptr<juce::AudioFormatReader> source;
+    const TagSet tags;
     const ReportsReadFailure* const streamFailures;
     bool sourceFailed = false;
 
