@@ -35,14 +35,29 @@ LibFlacReader::~LibFlacReader()
 
 bool LibFlacReader::start()
 {
+    // A tag block libFLAC cannot parse stops its reading of the metadata, or
+    // sends it hunting for frames through the blocks after it: the stream is
+    // then read again without the tags.
+    if (startDecoding (true) && ! tags.isUnreadable())
+        return true;
+
+    FLAC__stream_decoder_finish (decoder);
+    const auto started = startDecoding (false);
+    tags.markUnreadable();
+    return started;
+}
+
+bool LibFlacReader::startDecoding (bool withTags)
+{
     // The signature is checked only when every frame was decoded in order from
-    // the start: libFLAC stops checking after a seek.
-    // Each start reads the metadata again: the tags are those of the last.
+    // the start: libFLAC stops checking after a seek. Each start reads the
+    // metadata again, and the tags with it.
     tags = {};
     running = input->setPosition (0)
            && FLAC__stream_decoder_set_md5_checking (decoder, true)
-           && FLAC__stream_decoder_set_metadata_respond (decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT)
-           && FLAC__stream_decoder_set_metadata_respond (decoder, FLAC__METADATA_TYPE_PICTURE)
+           && (! withTags
+               || (FLAC__stream_decoder_set_metadata_respond (decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT)
+                   && FLAC__stream_decoder_set_metadata_respond (decoder, FLAC__METADATA_TYPE_PICTURE)))
            && FLAC__stream_decoder_init_stream (decoder, readBytes, seekBytes, tellBytes, lengthOfBytes, isAtEnd,
                                                 takeFrame, takeMetadata, takeError, this)
                   == FLAC__STREAM_DECODER_INIT_STATUS_OK;

@@ -39,6 +39,7 @@ public:
 
 private:
     bool start();
+    bool startDecoding (bool withTags);
     bool decodeFrom (juce::int64 sample);
     bool decodeNextFrame();
     bool seekTo (juce::int64 sample);
