@@ -11,8 +11,8 @@ namespace
     const auto sakamoto = juce::String (juce::CharPointer_UTF8 ("\xe5\x9d\x82\xe6\x9c\xac\xe9\xbe\x8d\xe4\xb8\x80"));
     const auto mumiyTroll = juce::String (juce::CharPointer_UTF8 ("\xd0\x9c\xd1\x83\xd0\xbc\xd0\xb8\xd0\xb9 \xd0\xa2\xd1\x80\xd0\xbe\xd0\xbb\xd0\xbb\xd1\x8c"));
 
-    // Debian's interpreter, which has Debian's mutagen.
-    const juce::String mutagen = "/usr/bin/python3 -c ";
+    // Debian's interpreter, which has Debian's mutagen, running a script.
+    const juce::String python = "/usr/bin/python3 -c ";
 
     /** The tags of a file as the reader the engine gets gives them. */
     TagSet readTags (const juce::File& file)
@@ -51,7 +51,8 @@ TEST (TagReading, FilesTaggedByOtherPrograms)
     const auto id3v23 = folder.getChildFile ("utf16.mp3");
     const auto id3v1 = folder.getChildFile ("id3v1.mp3");
     const auto id3Wav = folder.getChildFile ("id3.wav");
-    ASSERT_TRUE (mp3.copyFileTo (id3v23) && mp3.copyFileTo (id3v1) && wav.copyFileTo (id3Wav));
+    const auto textAiff = folder.getChildFile ("text.aiff");
+    ASSERT_TRUE (mp3.copyFileTo (id3v23) && mp3.copyFileTo (id3v1) && wav.copyFileTo (id3Wav) && aiff.copyFileTo (textAiff));
     const auto mutagenId3 = "from mutagen.id3 import ID3, TIT2, TPE1, TALB, TRCK, TCON, COMM, TXXX\n"
                             "t = ID3()\n"
                             "t.add(TIT2(encoding=1, text="
@@ -75,18 +76,23 @@ TEST (TagReading, FilesTaggedByOtherPrograms)
     };
 
     const Case cases[] = {
-        { id3v23, mutagen + qentest::quoted (mutagenId3), { { Field::title, sakamoto }, { Field::artist, sigurRos }, { Field::album, mumiyTroll }, { Field::trackNumber, "3" }, { Field::trackTotal, "12" }, { Field::genre, "Rock" }, { Field::comment, "Nice" }, { Field::trackGain, "-6.50 dB" } } },
+        { id3v23, python + qentest::quoted (mutagenId3), { { Field::title, sakamoto }, { Field::artist, sigurRos }, { Field::album, mumiyTroll }, { Field::trackNumber, "3" }, { Field::trackTotal, "12" }, { Field::genre, "Rock" }, { Field::comment, "Nice" }, { Field::trackGain, "-6.50 dB" } } },
         { folder.getChildFile ("id3v24.mp3"), ffmpegTags (mp3, folder.getChildFile ("id3v24.mp3"), metadata + " -metadata track=4/9"), { { Field::title, sakamoto }, { Field::artist, sigurRos }, { Field::album, mumiyTroll }, { Field::date, "1999" }, { Field::trackTotal, "9" } } },
-        { id3v1, mutagen + qentest::quoted ("import mutagen.id3 as id3\nt = id3.ID3()\nt.add(id3.TIT2(text='Old'))\nt.add(id3.TPE1(text='Band'))\n"
-                                            "t.add(id3.TCON(text='Rock'))\nt.add(id3.TRCK(text='6'))\nt.save("
-                                            + pythonString (id3v1.getFullPathName()) + ", v1=2)\n"
-                                                                                       "id3.delete("
-                                            + pythonString (id3v1.getFullPathName()) + ", delete_v1=False)\n"),
+        { id3v1, python + qentest::quoted ("import mutagen.id3 as id3\nt = id3.ID3()\nt.add(id3.TIT2(text='Old'))\nt.add(id3.TPE1(text='Band'))\n"
+                                           "t.add(id3.TCON(text='Rock'))\nt.add(id3.TRCK(text='6'))\nt.save("
+                                           + pythonString (id3v1.getFullPathName()) + ", v1=2)\n"
+                                                                                      "id3.delete("
+                                           + pythonString (id3v1.getFullPathName()) + ", delete_v1=False)\n"),
           { { Field::title, "Old" }, { Field::artist, "Band" }, { Field::genre, "Rock" }, { Field::trackNumber, "6" } } },
         { folder.getChildFile ("info.wav"), ffmpegTags (wav, folder.getChildFile ("info.wav"), metadata + " -metadata comment=Nice -metadata track=5"), { { Field::title, sakamoto }, { Field::artist, sigurRos }, { Field::album, mumiyTroll }, { Field::genre, "Jazz" }, { Field::comment, "Nice" }, { Field::trackNumber, "5" } } },
-        { id3Wav, mutagen + qentest::quoted ("import mutagen.id3 as id3, mutagen.wave\nf = mutagen.wave.WAVE(" + pythonString (id3Wav.getFullPathName()) + ")\n"
-                                                                                                                                                           "f.add_tags()\nf.tags.add(id3.TIT2(text='Wave'))\nf.tags.add(id3.TPE2(text='Various'))\nf.save()\n"),
+        { id3Wav, python + qentest::quoted ("import mutagen.id3 as id3, mutagen.wave\nf = mutagen.wave.WAVE(" + pythonString (id3Wav.getFullPathName()) + ")\n"
+                                                                                                                                                          "f.add_tags()\nf.tags.add(id3.TIT2(text='Wave'))\nf.tags.add(id3.TPE2(text='Various'))\nf.save()\n"),
           { { Field::title, "Wave" }, { Field::albumArtist, "Various" } } },
+        { textAiff, python + qentest::quoted ("import struct\nname = " + pythonString (textAiff.getFullPathName()) + "\nd = open(name, 'rb').read()\n"
+                                                                                                                     "for i, t in ((b'NAME', 'Caf\\u00e9'), (b'AUTH', 'Band'), (b'ANNO', 'Nice'), (b'(c) ', '2001 Band')):\n"
+                                                                                                                     "    b = t.encode(); d += i + struct.pack('>I', len(b)) + b + b'\\0' * (len(b) % 2)\n"
+                                                                                                                     "open(name, 'wb').write(d[:4] + struct.pack('>I', len(d) - 8) + d[8:])\n"),
+          { { Field::title, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")) }, { Field::artist, "Band" }, { Field::comment, "Nice" } } },
         { folder.getChildFile ("id3.aiff"), ffmpegTags (aiff, folder.getChildFile ("id3.aiff"), "-write_id3v2 1 " + metadata), { { Field::title, sakamoto }, { Field::artist, sigurRos }, { Field::genre, "Jazz" } } },
         { folder.getChildFile ("tagged.flac"), "cp " + qentest::quoted (flac.getFullPathName()) + " " + qentest::quoted (folder.getChildFile ("tagged.flac").getFullPathName()) + " && metaflac --set-tag=TITLE=" + qentest::quoted (sakamoto) + " --set-tag=ARTIST=" + qentest::quoted (sigurRos) + " --set-tag=ARTIST=Second --set-tag=ALBUMARTIST=Various --set-tag=TRACKNUMBER=2 --set-tag=TRACKTOTAL=7 --set-tag=DISCNUMBER=1/2 --set-tag=COMPOSER=Someone --set-tag=REPLAYGAIN_ALBUM_PEAK=0.988 " + qentest::quoted (folder.getChildFile ("tagged.flac").getFullPathName()), { { Field::title, sakamoto }, { Field::artist, sigurRos }, { Field::albumArtist, "Various" }, { Field::trackNumber, "2" }, { Field::trackTotal, "7" }, { Field::discNumber, "1" }, { Field::discTotal, "2" }, { Field::composer, "Someone" }, { Field::albumPeak, "0.988" } } },
         { folder.getChildFile ("tagged.ogg"), "cp " + qentest::quoted (ogg.getFullPathName()) + " " + qentest::quoted (folder.getChildFile ("tagged.ogg").getFullPathName()) + " && vorbiscomment -w -t TITLE=" + qentest::quoted (mumiyTroll) + " -t ARTIST=" + qentest::quoted (sigurRos) + " -t 'ALBUM ARTIST=Various' -t DESCRIPTION=Nice -t DATE=2001 " + qentest::quoted (folder.getChildFile ("tagged.ogg").getFullPathName()), { { Field::title, mumiyTroll }, { Field::artist, sigurRos }, { Field::albumArtist, "Various" }, { Field::comment, "Nice" }, { Field::date, "2001" } } },
@@ -122,11 +128,11 @@ TEST (TagReading, CoversComeBackWhole)
 
     const std::pair<juce::File, juce::String> cases[] = {
         { flac, "metaflac --set-tag=TITLE=T --import-picture-from='4|image/png|back|1x1x24|" + cover.getFullPathName() + "' --import-picture-from='3|image/png|front|1x1x24|" + cover.getFullPathName() + "' " + qentest::quoted (flac.getFullPathName()) },
-        { ogg, mutagen + qentest::quoted ("import base64\nfrom mutagen.oggvorbis import OggVorbis\nfrom mutagen.flac import Picture\n"
-                                          "p = Picture(); p.type = 3; p.mime = 'image/png'; p.desc = 'front'; p.data = open("
-                                          + coverPath + ", 'rb').read()\nf = OggVorbis(" + pythonString (ogg.getFullPathName()) + ")\n"
-                                                                                                                                  "f['METADATA_BLOCK_PICTURE'] = [base64.b64encode(p.write()).decode()]\nf.save()\n") },
-        { mp3, mutagen + qentest::quoted ("from mutagen.id3 import ID3, APIC\nt = ID3()\nt.add(APIC(encoding=1, mime='image/png', type=3, desc='front', data=open(" + coverPath + ", 'rb').read()))\nt.save(" + pythonString (mp3.getFullPathName()) + ", v2_version=3)\n") },
+        { ogg, python + qentest::quoted ("import base64\nfrom mutagen.oggvorbis import OggVorbis\nfrom mutagen.flac import Picture\n"
+                                         "p = Picture(); p.type = 3; p.mime = 'image/png'; p.desc = 'front'; p.data = open("
+                                         + coverPath + ", 'rb').read()\nf = OggVorbis(" + pythonString (ogg.getFullPathName()) + ")\n"
+                                                                                                                                 "f['METADATA_BLOCK_PICTURE'] = [base64.b64encode(p.write()).decode()]\nf.save()\n") },
+        { mp3, python + qentest::quoted ("from mutagen.id3 import ID3, APIC\nt = ID3()\nt.add(APIC(encoding=1, mime='image/png', type=3, desc='front', data=open(" + coverPath + ", 'rb').read()))\nt.save(" + pythonString (mp3.getFullPathName()) + ", v2_version=3)\n") },
     };
 
     for (const auto& [file, command] : cases)
