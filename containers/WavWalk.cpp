@@ -2,6 +2,7 @@
 #include "readers/ImaAdpcmReader.h"
 #include "readers/MsAdpcmReader.h"
 #include "tags/TagMapping.h"
+#include "tags/TagText.h"
 
 namespace ContainerWalk
 {
@@ -228,7 +229,7 @@ namespace ContainerWalk
             for (auto pos = body + 4; pos + 8 <= bodyEnd;)
             {
                 in.setPosition (pos);
-                char id[4] = {};
+                uint8 id[4] = {};
                 in.read (id, 4);
                 const auto partLength = (uint32) in.readInt();
 
@@ -238,7 +239,7 @@ namespace ContainerWalk
                     return;
                 }
 
-                TagMapping::add (tags, TagMapping::Scheme::riffInfo, juce::String (id, 4), readChunkText (in, pos + 8, partLength));
+                TagMapping::add (tags, TagMapping::Scheme::riffInfo, TagText::decodeUndeclared (id, 4), readChunkText (in, pos + 8, partLength));
                 pos += 8 + partLength + (partLength & 1);
             }
         }

@@ -87,12 +87,14 @@ namespace
             while (frames.size >= frameHeaderBytes && frames.data[0] != 0)
             {
                 const auto* header = frames.data;
-                const juce::String id (reinterpret_cast<const char*> (header), idBytes);
+                const auto isId = std::all_of (header, header + idBytes, [] (auto c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
                 const auto size = version == 2 ? ((uint32) header[3] << 16) | ((uint32) header[4] << 8) | header[5]
                                                : (version == 3 ? juce::ByteOrder::bigEndianInt (header + 4) : synchsafe (header + 4));
 
-                if (! id.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") || size > frames.size - frameHeaderBytes)
+                if (! isId || size > frames.size - frameHeaderBytes)
                     return false;
+
+                const juce::String id (reinterpret_cast<const char*> (header), idBytes);
 
                 const Bytes body { header + frameHeaderBytes, size };
                 const auto formatFlags = version == 2 ? 0 : header[9];
@@ -209,7 +211,7 @@ namespace
             if (bytes.size < 3)
                 return std::nullopt;
 
-            const auto format = juce::String (reinterpret_cast<const char*> (bytes.data), 3).toLowerCase();
+            const auto format = TagText::decode (Encoding::latin1, bytes.data, 3)->toLowerCase();
             return std::make_pair ("image/" + (format == "jpg" ? juce::String ("jpeg") : format), bytes.skip (3));
         }
 
