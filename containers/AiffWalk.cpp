@@ -1,4 +1,5 @@
 #include "containers/ContainerWalk.h"
+#include "tags/TagMapping.h"
 
 namespace ContainerWalk
 {
@@ -104,6 +105,7 @@ namespace ContainerWalk
             Common common;
             int64 dataStart = -1, dataEnd = 0, end = size, commonBody = 0;
             std::vector<Patch> patches;
+            TagSet tags;
 
             if (isStreamed)
                 patches.push_back (makePatch (4, size - 8, true));
@@ -159,6 +161,16 @@ namespace ContainerWalk
                 {
                     return {};
                 }
+                else if (id == fourCC ("ID3 "))
+                {
+                    if (! readId3v2Tag (in, body, chunkEnd, tags))
+                        tags.markUnreadable();
+                }
+                else if (id == fourCC ("NAME") || id == fourCC ("AUTH") || id == fourCC ("ANNO"))
+                {
+                    const char key[] = { (char) id, (char) (id >> 8), (char) (id >> 16), (char) (id >> 24) };
+                    TagMapping::add (tags, TagMapping::Scheme::aiff, juce::String (key, 4), readChunkText (in, body, length));
+                }
 
                 pos = chunkEnd + (chunkEnd & 1);
             }
@@ -185,6 +197,7 @@ namespace ContainerWalk
             container.declaredBits = common.declaredBits;
             container.coding = common.coding;
             container.coding.dataStart = dataStart;
+            container.tags = std::move (tags);
             return container;
         }
     }

@@ -1,5 +1,27 @@
 #include "containers/ContainerWalk.h"
 #include "readers/SoundLimits.h"
+#include "tags/Id3Tag.h"
+#include "tags/TagText.h"
+
+namespace
+{
+    using juce::int64;
+
+    /** The bytes of the ID3v2 tag at pos, all told, or 0 when none starts there. */
+    int64 sizeOfId3v2Tag (juce::InputStream& in, int64 pos)
+    {
+        juce::uint8 header[Id3Tag::headerBytes] = {};
+        in.setPosition (pos);
+        return in.read (header, (int) sizeof (header)) == (int) sizeof (header) ? Id3Tag::sizeOf (header) : 0;
+    }
+
+    /** Reads count bytes at pos into bytes; false when the stream holds fewer. */
+    bool readBytes (juce::InputStream& in, int64 pos, int64 count, juce::MemoryBlock& bytes)
+    {
+        bytes.setSize ((size_t) count);
+        return in.setPosition (pos) && in.read (bytes.getData(), (int) count) == (int) count;
+    }
+}
 
 namespace ContainerWalk
 {
@@ -60,16 +82,39 @@ namespace ContainerWalk
     {
         for (;;)
         {
-            uint8 header[10] = {};
-            in.setPosition (pos);
+            const auto tagSize = sizeOfId3v2Tag (in, pos);
 
-            if (in.read (header, 10) != 10 || std::memcmp (header, "ID3", 3) != 0 || header[3] == 0xff || header[4] == 0xff
-                || ((header[6] | header[7] | header[8] | header[9]) & 0x80) != 0)
+            if (tagSize == 0)
                 return pos;
 
-            const auto tagSize = ((int64) header[6] << 21) | ((int64) header[7] << 14) | ((int64) header[8] << 7) | header[9];
-            const auto hasFooter = (header[5] & 0x10) != 0;
-            pos += 10 + tagSize + (hasFooter ? 10 : 0);
+            pos += tagSize;
         }
+    }
+
+    bool readId3v2Tag (juce::InputStream& in, int64 pos, int64 end, TagSet& tags)
+    {
+        const auto tagSize = sizeOfId3v2Tag (in, pos);
+
+        if (tagSize == 0)
+            return false;
+
+        juce::MemoryBlock tag;
+
+        if (tagSize > end - pos || tagSize > (int64) Id3Tag::maxTagBytes || ! readBytes (in, pos, tagSize, tag))
+            tags.markUnreadable();
+        else
+            Id3Tag::readV2 (static_cast<const uint8*> (tag.getData()), tag.getSize(), tags);
+
+        return true;
+    }
+
+    juce::String readChunkText (juce::InputStream& in, int64 pos, uint32 length)
+    {
+        juce::MemoryBlock text;
+
+        if (length > TagSet::maxTextBytes || ! readBytes (in, pos, length, text))
+            return {};
+
+        return TagText::decodeUndeclared (static_cast<const uint8*> (text.getData()), text.getSize());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "readers/SoundCoding.h"
+#include "tags/TagSet.h"
 
 /** The walks through the five containers, one file each, and what they share.
 
@@ -46,6 +47,9 @@ namespace ContainerWalk
 
         // Sound the application decodes itself, and its layout.
         SoundCoding coding;
+
+        // The tags the container holds beside the sound (a FLAC file's reader reads its own).
+        TagSet tags;
     };
 
     /** A readable container; a reader's shorter length is trusted unless it is more than margin short. */
@@ -77,6 +81,17 @@ namespace ContainerWalk
 
     /** The position after the ID3v2 tags that start at pos, if any. */
     int64 skipId3v2Tags (juce::InputStream& in, int64 pos);
+
+    /** Reads into tags the ID3v2 tag at pos, which must end by end; false when
+        no ID3v2 tag starts there. A tag running past end, or too large for a
+        tag set to hold, marks them unreadable.
+    */
+    bool readId3v2Tag (juce::InputStream& in, int64 pos, int64 end, TagSet& tags);
+
+    /** A text chunk's length bytes at pos, in an encoding nothing declares;
+        empty when they are more than a tag's text may be.
+    */
+    juce::String readChunkText (juce::InputStream& in, int64 pos, uint32 length);
 
     //==============================================================================
     namespace Wav

@@ -1,4 +1,5 @@
 #include "containers/ContainerWalk.h"
+#include "tags/Id3Tag.h"
 
 namespace ContainerWalk
 {
@@ -160,6 +161,19 @@ namespace ContainerWalk
             return { readId (in) == fourCC ("VBRI") };
         }
 
+        /** The leading ID3v2 tag, else an ID3v1 tag in the last bytes. */
+        TagSet readTags (juce::InputStream& in, int64 size)
+        {
+            TagSet tags;
+            juce::uint8 v1[Id3Tag::v1Bytes] = {};
+
+            if (! readId3v2Tag (in, 0, size, tags) && size >= (int64) sizeof (v1) && in.setPosition (size - (int64) sizeof (v1))
+                && in.read (v1, (int) sizeof (v1)) == (int) sizeof (v1))
+                Id3Tag::readV1 (v1, tags);
+
+            return tags;
+        }
+
         Container screen (juce::InputStream& in)
         {
             constexpr int64 searchBytes = 64 * 1024;
@@ -189,11 +203,10 @@ namespace ContainerWalk
             // (12 bits each) and its own delay of 529 frames, and knows the exact
             // length. One that disagrees (a file cut short, a lying header) is not
             // believed: the frames are decoded whole, and counted here.
-            if (tag.frameCount == frames)
-                return accept (first, pos, frames * reference.samples, 2 * 4095 + 529);
-
-            auto container = accept (start, pos, frames * reference.samples);
-            container.isCounted = true;
+            auto container = tag.frameCount == frames ? accept (first, pos, frames * reference.samples, 2 * 4095 + 529)
+                                                      : accept (start, pos, frames * reference.samples);
+            container.isCounted = tag.frameCount != frames;
+            container.tags = readTags (in, stream.size);
             return container;
         }
     }

@@ -1,4 +1,5 @@
 #include "containers/ContainerWalk.h"
+#include "tags/VorbisComment.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
@@ -58,6 +59,17 @@ namespace ContainerWalk
             JUCE_DECLARE_NON_COPYABLE (Link)
         };
 
+        /** The first link's comments, as libvorbis read them from its comment header. */
+        TagSet readComments (const vorbis_comment& comment)
+        {
+            TagSet tags;
+
+            for (int i = 0; i < comment.comments && ! tags.isUnreadable(); ++i)
+                VorbisComment::addEntry (tags, reinterpret_cast<const uint8*> (comment.user_comments[i]), (size_t) comment.comment_lengths[i]);
+
+            return tags;
+        }
+
         /** Walks the pages and packets of every link without decoding them: the
             frames are what the decoder can give at most, whatever the granule
             positions claim.
@@ -72,6 +84,7 @@ namespace ContainerWalk
             long rate = 0;
             int64 frames = 0, links = 0;
             auto readable = true;
+            TagSet tags;
 
             for (ogg_page page; readable;)
             {
@@ -113,6 +126,10 @@ namespace ContainerWalk
                     if (readable && ! hadHeaders && link->hasAllHeaders())
                     {
                         readable = channels == 0 || (link->info.channels == channels && link->info.rate == rate);
+
+                        if (channels == 0)
+                            tags = readComments (link->comment);
+
                         channels = link->info.channels;
                         rate = link->info.rate;
                     }
@@ -125,7 +142,13 @@ namespace ContainerWalk
             const auto margin = link != nullptr ? (int64) vorbis_info_blocksize (&link->info, 1) * links : 0;
             readable = readable && link != nullptr && link->hasAllHeaders();
             link.reset();
-            return readable && channels > 0 ? accept (0, in.getTotalLength(), frames, margin) : Container();
+
+            if (! readable || channels == 0)
+                return {};
+
+            auto container = accept (0, in.getTotalLength(), frames, margin);
+            container.tags = std::move (tags);
+            return container;
         }
 
         bool holdsOpusOrFlac (juce::InputStream& in)

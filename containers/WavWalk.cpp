@@ -1,6 +1,8 @@
 #include "containers/ContainerWalk.h"
 #include "readers/ImaAdpcmReader.h"
 #include "readers/MsAdpcmReader.h"
+#include "tags/TagMapping.h"
+#include "tags/TagText.h"
 
 namespace ContainerWalk
 {
@@ -214,6 +216,34 @@ namespace ContainerWalk
             return true;
         }
 
+        /** The fields of a LIST chunk of type INFO; a part running out of the list marks the tags unreadable. */
+        void readInfo (juce::InputStream& in, int64 body, uint32 length, TagSet& tags)
+        {
+            in.setPosition (body);
+
+            if (length < 4 || readId (in) != fourCC ("INFO"))
+                return;
+
+            const auto bodyEnd = body + length;
+
+            for (auto pos = body + 4; pos + 8 <= bodyEnd;)
+            {
+                in.setPosition (pos);
+                uint8 id[4] = {};
+                in.read (id, 4);
+                const auto partLength = (uint32) in.readInt();
+
+                if (pos + 8 + partLength > bodyEnd)
+                {
+                    tags.markUnreadable();
+                    return;
+                }
+
+                TagMapping::add (tags, TagMapping::Scheme::riffInfo, TagText::decodeUndeclared (id, 4), readChunkText (in, pos + 8, partLength));
+                pos += 8 + partLength + (partLength & 1);
+            }
+        }
+
         Container screen (juce::InputStream& in)
         {
             const auto size = in.getTotalLength();
@@ -247,6 +277,7 @@ namespace ContainerWalk
             Format format;
             int64 dataStart = -1, dataBytes = -1, end = size, factFrames = -1;
             int64 formatPos = 0, formatEnd = 0, formatBody = 0;
+            TagSet tags;
             const auto firstChunk = pos;
 
             for (const auto walkEnd = juce::jmin (riffEnd, size); pos + 8 <= walkEnd;)
@@ -298,6 +329,14 @@ namespace ContainerWalk
                 {
                     factFrames = (uint32) in.readInt();
                 }
+                else if (id == fourCC ("LIST"))
+                {
+                    readInfo (in, body, length, tags);
+                }
+                else if ((id == fourCC ("id3 ") || id == fourCC ("ID3 ")) && ! readId3v2Tag (in, body, body + declared, tags))
+                {
+                    tags.markUnreadable();
+                }
 
                 pos = body + declared + (declared & 1);
             }
@@ -318,6 +357,7 @@ namespace ContainerWalk
             container.declaredBits = format.declaredBits;
             container.coding = format.coding;
             container.coding.dataStart = dataStart;
+            container.tags = std::move (tags);
 
             if (formatPos > dataStart && format.coding.kind == SoundCoding::framework)
                 container.pieces = { { 0, firstChunk }, { formatPos, formatEnd }, { firstChunk, formatPos }, { formatEnd, end } };

@@ -1,5 +1,5 @@
 #include "output/RiffTagWriter.h"
-#include "output/Id3Tag.h"
+#include "output/Id3Rendering.h"
 
 #include <taglib/aifffile.h>
 #include <taglib/tfilestream.h>
@@ -57,13 +57,13 @@ bool RiffTagWriter::addTags()
     if (container == Container::aiff)
     {
         TagLib::RIFF::AIFF::File aiff (&stream, false);
-        Id3Tag::fill (*aiff.tag(), tags);
+        Id3Rendering::fill (*aiff.tag(), tags);
         return aiff.isValid() && aiff.save (TagLib::ID3v2::v3);
     }
 
     // Only the ID3 chunk: saving the INFO chunk that JUCE's writer put before
     // the sound would rewrite it in place and move the sound.
     TagLib::RIFF::WAV::File wav (&stream, false);
-    Id3Tag::fill (*wav.ID3v2Tag(), tags);
+    Id3Rendering::fill (*wav.ID3v2Tag(), tags);
     return wav.isValid() && wav.save (TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3);
 }

@@ -1,4 +1,6 @@
 #include "readers/LibFlacReader.h"
+#include "tags/TagText.h"
+#include "tags/VorbisComment.h"
 
 namespace
 {
@@ -33,10 +35,29 @@ LibFlacReader::~LibFlacReader()
 
 bool LibFlacReader::start()
 {
+    // A tag block libFLAC cannot parse stops its reading of the metadata, or
+    // sends it hunting for frames through the blocks after it: the stream is
+    // then read again without the tags.
+    if (startDecoding (true) && ! tags.isUnreadable())
+        return true;
+
+    FLAC__stream_decoder_finish (decoder);
+    const auto started = startDecoding (false);
+    tags.markUnreadable();
+    return started;
+}
+
+bool LibFlacReader::startDecoding (bool withTags)
+{
     // The signature is checked only when every frame was decoded in order from
-    // the start: libFLAC stops checking after a seek.
+    // the start: libFLAC stops checking after a seek. Each start reads the
+    // metadata again, and the tags with it.
+    tags = {};
     running = input->setPosition (0)
            && FLAC__stream_decoder_set_md5_checking (decoder, true)
+           && (! withTags
+               || (FLAC__stream_decoder_set_metadata_respond (decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT)
+                   && FLAC__stream_decoder_set_metadata_respond (decoder, FLAC__METADATA_TYPE_PICTURE)))
            && FLAC__stream_decoder_init_stream (decoder, readBytes, seekBytes, tellBytes, lengthOfBytes, isAtEnd,
                                                 takeFrame, takeMetadata, takeError, this)
                   == FLAC__STREAM_DECODER_INIT_STATUS_OK;
@@ -203,22 +224,62 @@ FLAC__StreamDecoderWriteStatus LibFlacReader::takeFrame (const FLAC__StreamDecod
 
 void LibFlacReader::takeMetadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client)
 {
-    if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
-        return;
-
     auto& reader = readerOf (client);
-    const auto& info = metadata->data.stream_info;
-    reader.sampleRate = info.sample_rate;
-    reader.numChannels = info.channels;
-    reader.bitsPerSample = info.bits_per_sample;
-    reader.lengthInSamples = (juce::int64) info.total_samples;
-    reader.usesFloatingPointData = false;
+
+    if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO)
+        reader.takeStreamInfo (metadata->data.stream_info);
+    else
+        reader.takeTags (*metadata);
+}
+
+void LibFlacReader::takeStreamInfo (const FLAC__StreamMetadata_StreamInfo& info)
+{
+    sampleRate = info.sample_rate;
+    numChannels = info.channels;
+    bitsPerSample = info.bits_per_sample;
+    lengthInSamples = (juce::int64) info.total_samples;
+    usesFloatingPointData = false;
+}
+
+void LibFlacReader::takeTags (const FLAC__StreamMetadata& metadata)
+{
+    if (metadata.type == FLAC__METADATA_TYPE_PICTURE)
+    {
+        // libFLAC checks the lengths, not the texts.
+        const auto& block = metadata.data.picture;
+        const auto* mimeType = reinterpret_cast<const juce::uint8*> (block.mime_type);
+        const auto mimeText = TagText::decode (TagText::Encoding::latin1, mimeType, std::strlen (block.mime_type));
+        const auto description = TagText::decode (TagText::Encoding::utf8, block.description,
+                                                  std::strlen (reinterpret_cast<const char*> (block.description)));
+
+        if (! description)
+        {
+            tags.markUnreadable();
+            return;
+        }
+
+        TagPicture picture;
+        picture.pictureType = (int) block.type;
+        picture.mimeType = *mimeText;
+        picture.description = *description;
+        picture.data.append (block.data, block.data_length);
+        tags.offerPicture (std::move (picture));
+        return;
+    }
+
+    const auto& comments = metadata.data.vorbis_comment;
+
+    for (FLAC__uint32 i = 0; i < comments.num_comments && ! tags.isUnreadable(); ++i)
+        VorbisComment::addEntry (tags, comments.comments[i].entry, comments.comments[i].length);
 }
 
 void LibFlacReader::takeError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client)
 {
     auto& reader = readerOf (client);
 
-    if (! reader.seeking && reader.failure.isEmpty())
+    // A tag block libFLAC could not parse costs the tags, and the sound is read on.
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA)
+        reader.tags.markUnreadable();
+    else if (! reader.seeking && reader.failure.isEmpty())
         reader.failure = describeDamage (status);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "readers/CarriesTags.h"
 #include "readers/ReportsReadFailure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -13,11 +14,13 @@
     differs from the one STREAMINFO holds. JUCE's reader ignores all of these and
     gives silence or the damaged samples instead.
 
-    Opening reads the metadata only. Samples are 32-bit integers, left-aligned
-    as JUCE's readers give them.
+    Opening reads the metadata only, with the tags: the VORBIS_COMMENT and
+    PICTURE blocks. A malformed one loses the tags, not the sound. Samples are
+    32-bit integers, left-aligned as JUCE's readers give them.
 */
 class LibFlacReader : public juce::AudioFormatReader,
-                      public ReportsReadFailure
+                      public ReportsReadFailure,
+                      public CarriesTags
 {
 public:
     /** Reads from source, which it deletes; see isOk(). */
@@ -32,8 +35,11 @@ public:
 
     juce::String getReadFailure() const override { return failure; }
 
+    const TagSet& getTags() const override { return tags; }
+
 private:
     bool start();
+    bool startDecoding (bool withTags);
     bool decodeFrom (juce::int64 sample);
     bool decodeNextFrame();
     bool seekTo (juce::int64 sample);
@@ -47,6 +53,8 @@ private:
     static FLAC__StreamDecoderWriteStatus takeFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                      const FLAC__int32* const buffer[], void* reader);
     static void takeMetadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* reader);
+    void takeStreamInfo (const FLAC__StreamMetadata_StreamInfo& info);
+    void takeTags (const FLAC__StreamMetadata& metadata);
     static void takeError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* reader);
 
     FLAC__StreamDecoder* const decoder = FLAC__stream_decoder_new();
@@ -54,6 +62,7 @@ private:
     bool running = false; // initialised: FLAC__stream_decoder_finish ends that
     bool seeking = false;
     juce::String failure;
+    TagSet tags;
 
     // The last frame decoded, channel after channel, and the samples of the stream it holds.
     std::vector<int> frameSamples;

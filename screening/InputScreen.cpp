@@ -227,7 +227,7 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading&
     // A stream in memory is read in place; any other through a buffer.
     const auto isInMemory = dynamic_cast<juce::MemoryInputStream*> (stream.get()) != nullptr;
 
-    const auto container = [&] {
+    auto container = [&] {
         if (isInMemory)
             return reading.walk (*stream);
 
@@ -275,7 +275,7 @@ std::unique_ptr<juce::AudioFormatReader> InputScreen::openReader (const Reading&
     if (frames <= 0 && container.frames > 0)
         return {};
 
-    auto screened = std::make_unique<ScreenedReader> (std::move (reader), frames, checked);
+    auto screened = std::make_unique<ScreenedReader> (std::move (reader), frames, checked, std::move (container.tags));
 
     if (container.declaredBits > 0)
         screened->bitsPerSample = container.declaredBits;

@@ -1,9 +1,10 @@
 #include "screening/ScreenedReader.h"
 
 ScreenedReader::ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile,
-                                const ReportsReadFailure* streamFailuresToAsk)
+                                const ReportsReadFailure* streamFailuresToAsk, TagSet containerTags)
     : juce::AudioFormatReader (nullptr, sourceReader->getFormatName()),
       source (std::move (sourceReader)),
+      tags (std::move (containerTags)),
       streamFailures (streamFailuresToAsk)
 {
     sampleRate = source->sampleRate;
@@ -89,7 +90,6 @@ juce::String ScreenedReader::getReadFailure() const
 
 const TagSet& ScreenedReader::getTags() const
 {
-    static const TagSet none;
     const auto* carrier = dynamic_cast<const CarriesTags*> (source.get());
-    return carrier != nullptr ? carrier->getTags() : none;
+    return carrier != nullptr ? carrier->getTags() : tags;
 }

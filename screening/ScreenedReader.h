@@ -16,8 +16,10 @@
     A read fails when the source could not deliver its frames: the source said
     so, or the stream it reads (given as streamFailures, which the source owns)
     came up short. getReadFailure() then says why, so that the engine reads one
-    reason from the one reader it holds; and getTags() the source's tags, so
-    that it asks that reader alone for them too.
+    reason from the one reader it holds.
+
+    Its tags are the source's, when the source reads its own, else those the
+    walk of the container found (containerTags).
 */
 class ScreenedReader : public juce::AudioFormatReader,
                        public ReportsReadFailure,
@@ -25,7 +27,7 @@ class ScreenedReader : public juce::AudioFormatReader,
 {
 public:
     ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile,
-                    const ReportsReadFailure* streamFailures = nullptr);
+                    const ReportsReadFailure* streamFailures = nullptr, TagSet containerTags = {});
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
@@ -36,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<juce::AudioFormatReader> source;
+    const TagSet tags;
     const ReportsReadFailure* const streamFailures;
     bool sourceFailed = false;
 

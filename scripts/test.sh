@@ -13,7 +13,9 @@ packages=(
     # the unit tests, and the corpus they read, made by a Python script
     libgtest-dev python3
     # independent tools that make and read the tests' sound files
-    sox libsox-fmt-all ffmpeg flac vorbis-tools python3-mutagen
+    sox libsox-fmt-all ffmpeg flac vorbis-tools
+    # tags written by another program than ffmpeg, in every ID3 encoding (Debian's python3)
+    python3-mutagen
     # the desktop tests: xvfb-run's authority, a window manager, the clipboard,
     # scaled desktops, screen dumps (xwd) and reading the window's text
     xauth openbox xclip xsettingsd x11-apps tesseract-ocr tesseract-ocr-eng

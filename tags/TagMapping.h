@@ -4,7 +4,7 @@
 
 /** The one table between our tag fields and each naming scheme's keys: which
     ID3 frame, Vorbis comment field, MP4 atom, ASF attribute, APEv2 item, RIFF
-    INFO chunk and FFmpeg metadata key carries each field.
+    INFO chunk, FFmpeg metadata key and AIFF text chunk carries each field.
 
     Only what the table names is carried. Whatever else a file's tag holds
     (encoder settings, priming and padding notes, anything that describes how
@@ -20,13 +20,14 @@ namespace TagMapping
         asf,
         ape,
         riffInfo,
-        ffmpeg
+        ffmpeg,
+        aiff // the text chunks NAME, AUTH and ANNO
     };
 
     /** Adds value, found under key in scheme, to tags: a position such as
         "3/12" to its number and total. Whether the key names a field we carry.
-        Keys are matched as their scheme does: ID3 frames, MP4 atoms and RIFF
-        chunks exactly, the others whatever their case.
+        Keys are matched as their scheme does: ID3 frames, MP4 atoms, RIFF and
+        AIFF chunks exactly, the others whatever their case.
     */
     bool add (TagSet& tags, Scheme scheme, const juce::String& key, const juce::String& value);
 

@@ -5,7 +5,7 @@ bool TagSet::add (Field field, const juce::String& value)
     const auto text = value.trim();
     const auto bytes = text.getNumBytesAsUTF8();
 
-    if (text.isEmpty() || bytes > maxTextBytes || ! fits (bytes))
+    if (unreadable || text.isEmpty() || bytes > maxTextBytes || ! fits (bytes))
         return false;
 
     values[(size_t) field].add (text);
@@ -41,15 +41,22 @@ bool TagSet::offerPicture (TagPicture offered)
     if (picture.has_value() && ! replaces)
         return false;
 
-    const auto held = picture.has_value() ? picture->data.getSize() + picture->mimeType.getNumBytesAsUTF8() : 0;
-    const auto bytes = offered.data.getSize() + offered.mimeType.getNumBytesAsUTF8();
+    const auto held = picture.has_value() ? bytesOf (*picture) : 0;
+    const auto bytes = bytesOf (offered);
 
-    if (offered.data.isEmpty() || offered.data.getSize() > maxPictureBytes || size - held + bytes > maxTotalBytes)
+    if (unreadable || offered.data.isEmpty() || offered.data.getSize() > maxPictureBytes
+        || offered.mimeType.getNumBytesAsUTF8() > maxMimeTypeBytes || offered.description.getNumBytesAsUTF8() > maxTextBytes
+        || size - held + bytes > maxTotalBytes)
         return false;
 
     picture = std::move (offered);
     size = size - held + bytes;
     return true;
+}
+
+size_t TagSet::bytesOf (const TagPicture& offered)
+{
+    return offered.data.getSize() + offered.mimeType.getNumBytesAsUTF8() + offered.description.getNumBytesAsUTF8();
 }
 
 void TagSet::markUnreadable()

@@ -25,8 +25,9 @@ struct TagPicture
     The set is bounded, so that no file can make it grow without end: a text
     value over maxTextBytes or a picture over maxPictureBytes is dropped (never
     cut), and so is anything that would take the whole set past maxTotalBytes.
-    A set whose source tag was malformed is marked unreadable: it keeps nothing,
-    and the sound converts without it.
+    A picture's description counts with its texts. A set whose source tag was
+    malformed is marked unreadable: it keeps nothing, takes nothing more, and the
+    sound converts without it.
 */
 class TagSet
 {
@@ -56,6 +57,9 @@ public:
     /** The most a FLAC PICTURE block can hold, so every output can carry it. */
     static constexpr size_t maxPictureBytes = (1u << 24) - 1;
     static constexpr size_t maxTextBytes = 64 * 1024;
+
+    /** A picture whose MIME type is longer than this names no real type. */
+    static constexpr size_t maxMimeTypeBytes = 256;
     static constexpr size_t maxTotalBytes = 20 * 1024 * 1024;
 
     /** Adds a value of field, trimmed; several values are kept in their order
@@ -95,6 +99,8 @@ public:
 
 private:
     bool fits (size_t bytes) const noexcept { return size + bytes <= maxTotalBytes; }
+
+    static size_t bytesOf (const TagPicture& picture);
 
     std::array<juce::StringArray, numFields> values;
     std::optional<TagPicture> picture;

@@ -1,7 +1,7 @@
 #include "OutputTestSupport.h"
 #include "support/TestRegistry.h"
 
-#include "output/Id3Tag.h"
+#include "output/Id3Rendering.h"
 #include "output/OutputChoice.h"
 #include "output/OutputTable.h"
 
@@ -204,7 +204,7 @@ TEST (Id3Rendering, AnMp3StartingWithTheTagCarriesEveryField)
     const auto sound = folder.getChildFile ("sound.mp3");
     runCommand ("ffmpeg -v error -f lavfi -i sine=d=1 -c:a libmp3lame " + quoted (sound.getFullPathName()));
 
-    auto bytes = Id3Tag::render (makeTags (cover, "image/jpeg"));
+    auto bytes = Id3Rendering::render (makeTags (cover, "image/jpeg"));
     ASSERT_GT (bytes.getSize(), (size_t) cover.getSize());
     juce::MemoryBlock mp3;
     ASSERT_TRUE (sound.loadFileAsData (mp3));
@@ -223,7 +223,7 @@ TEST (Id3Rendering, AnMp3StartingWithTheTagCarriesEveryField)
     EXPECT_TRUE (read.contains ("cover=" + sha256 (cover)));
     EXPECT_TRUE (readWithFfprobe (tagged).contains (utf8 ("title=Sigur Rós")));
     EXPECT_EQ (coverByFfmpeg (tagged, ".jpg"), sha256 (cover));
-    EXPECT_EQ (Id3Tag::render ({}).getSize(), 0u);
+    EXPECT_EQ (Id3Rendering::render ({}).getSize(), 0u);
 }
 
 // The Ogg writer that carries the tags encodes as JUCE's writer did at each

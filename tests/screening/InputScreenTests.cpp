@@ -3,6 +3,7 @@
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
 #include "containers/ContainerWalk.h"
+#include "readers/CarriesTags.h"
 #include "screening/ScreenedReader.h"
 #include "support/Commands.h"
 #include "support/CorpusEntry.h"
@@ -92,8 +93,8 @@ namespace
 }
 
 // Every file of the corpus is either refused, or read with the properties,
-// length and samples an independent decoder finds in it; none may hang, run on
-// or make memory grow.
+// length and samples an independent decoder finds in it, and its tags lost only
+// when they are malformed; none may hang, run on or make memory grow.
 TEST (InputScreen, CorpusFilesAreReadAsAnIndependentDecoderReadsThemOrRefused)
 {
     const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
@@ -119,6 +120,7 @@ TEST (InputScreen, CorpusFilesAreReadAsAnIndependentDecoderReadsThemOrRefused)
         EXPECT_EQ (reader->bitsPerSample, (unsigned int) entry.bits);
         EXPECT_LE (std::abs (reader->lengthInSamples - entry.frames), entry.tolerance) << reader->lengthInSamples << " frames";
         EXPECT_EQ (readAllChecked (*reader), 0);
+        EXPECT_EQ (CarriesTags::of (*reader).isUnreadable(), entry.hasUnreadableTags);
 
         if (entry.getReferenceFile().existsAsFile())
         {

@@ -13,7 +13,8 @@ in FILE.ref, which the tests compare with what the application reads.
 Manifest entries: file, type (0 WAV, 1 AIFF, 2 FLAC, 3 MP3, 4 Ogg Vorbis),
 expect ("read" or "unreadable"), and for "read": channels, rate, bits, frames,
 tolerance (frames the length may differ by, for files cut short inside a
-compressed frame), and either reference ("s32" or "f32") or, for lossy files,
+compressed frame), tags ("unreadable" for a file whose malformed tags are
+lost, its sound read all the same), and either reference ("s32" or "f32") or, for lossy files,
 rms (the level of the independent decoder's samples).
 """
 
@@ -658,6 +659,68 @@ os.mkdir(path('hostile/folder.wav'))
 unreadable('hostile/folder.wav', WAV)
 os.mkfifo(path('hostile/fifo.wav'))
 unreadable('hostile/fifo.wav', WAV)
+
+# Malformed tags: the sound is read, the tags are lost ('tags': 'unreadable'), and nothing more is read
+# or kept for a tag than the file holds.
+def synchsafe(n):
+    return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
+
+
+def id3_frame(frame_id, body, version=3, flags=0):
+    return frame_id + (synchsafe(len(body)) if version == 4 else struct.pack('>I', len(body))) + bytes([0, flags]) + body
+
+
+def id3_tag(frames, version=3, size=None):
+    return b'ID3' + bytes([version, 0, 0]) + synchsafe(len(frames) if size is None else size) + frames
+
+
+def with_chunk(source, name, extra, big_endian=False):
+    """source with a chunk after its others, its RIFF or FORM size grown to hold it."""
+    data = read(source) + extra
+    write(name, data[:4] + struct.pack('>I' if big_endian else '<I', len(data) - 8) + data[8:])
+
+
+def flac_with_block(source, name, block_type, body):
+    """source with a metadata block after its STREAMINFO (the first 42 bytes with the marker)."""
+    data = read(source)
+    write(name, data[:42] + bytes([block_type]) + struct.pack('>I', len(body))[1:] + body + data[42:])
+
+
+def lost_tags(name, source):
+    same_as(name, source)
+    entries[-1]['tags'] = 'unreadable'
+
+
+for name, frame in (('txxx_no_terminator', id3_frame(b'TXXX', b'\0replaygain_track_gain')),
+                    ('utf16_odd_bytes', id3_frame(b'TIT2', b'\1\xff\xfeA\0B')),
+                    ('apic_mime_10k', id3_frame(b'APIC', b'\0' + b'a' * 10240 + b'\0\3\0\1\2')),
+                    ('unsynchronised_cut', id3_frame(b'TIT2', b'\1\xff', 4, 0x02))):
+    write('hostile/tags_%s.mp3' % name, id3_tag(frame, 4 if name.startswith('unsynchronised') else 3) + read('mp3/mpeg1_cbr.mp3'))
+    lost_tags('hostile/tags_%s.mp3' % name, 'mp3/mpeg1_cbr.mp3')
+with_chunk('wav/pcm16.wav', 'hostile/tags_id3_256mb.wav', chunk(b'id3 ', id3_tag(id3_frame(b'TIT2', b'\0A'), size=0x0fffffff)))
+lost_tags('hostile/tags_id3_256mb.wav', 'wav/pcm16.wav')
+with_chunk('wav/pcm16.wav', 'hostile/tags_info_overrun.wav', chunk(b'LIST', b'INFO' + b'INAM' + struct.pack('<I', 1000) + b'abc'))
+lost_tags('hostile/tags_info_overrun.wav', 'wav/pcm16.wav')
+with_chunk('aiff/pcm16.aiff', 'hostile/tags_id3_256mb.aiff', chunk(b'ID3 ', id3_tag(b'', size=0x0fffffff), True), True)
+lost_tags('hostile/tags_id3_256mb.aiff', 'aiff/pcm16.aiff')
+flac_with_block('flac/cd.flac', 'hostile/tags_picture_overrun.flac', 6,
+                struct.pack('>II', 3, 9) + b'image/png' + struct.pack('>IIIIII', 0, 1, 1, 24, 0, 1000) + b'abc')
+lost_tags('hostile/tags_picture_overrun.flac', 'flac/cd.flac')
+flac_with_block('flac/cd.flac', 'hostile/tags_comment_count.flac', 4, struct.pack('<II', 0, 0xffffffff))
+lost_tags('hostile/tags_comment_count.flac', 'flac/cd.flac')
+run('vorbiscomment', '-a', '-t', 'METADATA_BLOCK_PICTURE=%%%not base64%%%', path('ogg/stereo.ogg'), path('hostile/tags_picture_not_base64.ogg'))
+lost_tags('hostile/tags_picture_not_base64.ogg', 'ogg/stereo.ogg')
+
+# A comment count of 2^32-1: libvorbis, which both the screen and the reader decode with, refuses the stream.
+ogg = bytearray(read('ogg/stereo.ogg'))
+comment = ogg.find(b'\3vorbis')
+count = comment + 7 + 4 + struct.unpack('<I', ogg[comment + 7:comment + 11])[0]
+ogg[count:count + 4] = b'\xff\xff\xff\xff'
+page = ogg.rfind(b'OggS', 0, comment)
+page_end = page + 27 + ogg[page + 26] + sum(ogg[page + 27:page + 27 + ogg[page + 26]])
+ogg[page + 22:page + 26] = struct.pack('<I', ogg_crc(ogg[page:page_end]))
+write('hostile/tags_comment_count.ogg', bytes(ogg))
+unreadable('hostile/tags_comment_count.ogg', OGG)
 
 # The containers the decoding helper reads, each whole and then truncated, garbled in its middle, and with
 # its first size field claiming nearly 4 GB. Not in the manifest: what a damaged file gives depends on FFmpeg's

@@ -25,6 +25,7 @@ namespace qentest
                 entry.tolerance = item["tolerance"];
                 entry.rms = item["rms"];
                 entry.hasIntegerReference = item["reference"].toString() == "s32";
+                entry.hasUnreadableTags = item["tags"].toString() == "unreadable";
                 entries.push_back (entry);
             }
         }

@@ -22,6 +22,7 @@ namespace qentest
         juce::int64 frames = 0, tolerance = 0;
         double rms = 0.0;
         bool hasIntegerReference = false; // the reference file holds 32-bit integers, not floats
+        bool hasUnreadableTags = false;   // its tags are malformed: lost, the sound read all the same
 
         /** The independent decoder's samples of the file, when it is lossless: 32-bit integers or floats, interleaved. */
         juce::File getReferenceFile() const { return file.withFileExtension (file.getFileExtension() + ".ref"); }

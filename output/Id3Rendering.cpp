@@ -1,4 +1,4 @@
-#include "output/Id3Tag.h"
+#include "output/Id3Rendering.h"
 #include "output/TagFields.h"
 
 #include <taglib/attachedpictureframe.h>
@@ -76,7 +76,7 @@ namespace
     }
 }
 
-void Id3Tag::fill (ID3v2::Tag& tag, const TagSet& tags)
+void Id3Rendering::fill (ID3v2::Tag& tag, const TagSet& tags)
 {
     for (const auto& [key, value] : TagFields::of (tags, TagMapping::Scheme::id3))
         addValue (tag, key, value);
@@ -85,7 +85,7 @@ void Id3Tag::fill (ID3v2::Tag& tag, const TagSet& tags)
         addPicture (tag, *picture);
 }
 
-juce::MemoryBlock Id3Tag::render (const TagSet& tags)
+juce::MemoryBlock Id3Rendering::render (const TagSet& tags)
 {
     if (tags.isEmpty())
         return {};

@@ -12,7 +12,7 @@ namespace TagLib::ID3v2
     fits in Latin-1 is written so; other text as UTF-16 with a byte order mark,
     which is what ID3v2.3 readers understand.
 */
-namespace Id3Tag
+namespace Id3Rendering
 {
     /** Puts every field and the picture of tags into tag. */
     void fill (TagLib::ID3v2::Tag& tag, const TagSet& tags);
