@@ -1,10 +1,13 @@
 #include "output/RiffTagWriter.h"
 #include "output/Id3Rendering.h"
+#include "output/TagFields.h"
 
 #include <taglib/aifffile.h>
+#include <taglib/infotag.h>
 #include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
 
+#include <map>
 #include <unistd.h>
 
 RiffTagWriter::RiffTagWriter (std::unique_ptr<juce::AudioFormatWriter> writer, OutputFile& outputFile, const TagSet& tagSet,
@@ -61,9 +64,23 @@ bool RiffTagWriter::addTags()
         return aiff.isValid() && aiff.save (TagLib::ID3v2::v3);
     }
 
-    // Only the ID3 chunk: saving the INFO chunk that JUCE's writer put before
-    // the sound would rewrite it in place and move the sound.
+    // JUCE's writer puts no chunk of its own before the sound (given tags, it
+    // would add a sampler chunk, and it knows no genre or track in INFO): TagLib
+    // adds both chunks after the sound, where the sound cannot move.
     TagLib::RIFF::WAV::File wav (&stream, false);
     Id3Rendering::fill (*wav.ID3v2Tag(), tags);
-    return wav.isValid() && wav.save (TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v3);
+    fillInfo (*wav.InfoTag(), tags);
+    return wav.isValid() && wav.save (TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripNone, TagLib::ID3v2::v3);
+}
+
+void RiffTagWriter::fillInfo (TagLib::RIFF::Info::Tag& info, const TagSet& tags)
+{
+    // INFO holds one text per chunk id: the values of a field are joined.
+    std::map<juce::String, juce::StringArray> texts;
+
+    for (const auto& [key, value] : TagFields::of (tags, TagMapping::Scheme::riffInfo))
+        texts[key].add (value);
+
+    for (const auto& [key, values] : texts)
+        info.setFieldText (key.toRawUTF8(), TagLib::String (values.joinIntoString ("; ").toRawUTF8(), TagLib::String::UTF8));
 }

@@ -3,9 +3,15 @@
 #include "output/OutputFile.h"
 #include "tags/TagSet.h"
 
+namespace TagLib::RIFF::Info
+{
+    class Tag;
+}
+
 /** Writes a WAV or AIFF file with JUCE's writer, then adds the tags as an
-    ID3v2.3 chunk after the sound, rendered and placed by TagLib once the
-    writer has completed the file's header. The chunk goes last so that the
+    ID3v2.3 chunk after the sound (a WAV's text also as a LIST/INFO chunk, for
+    the programs that read only that), rendered and placed by TagLib once the
+    writer has completed the file's header. The chunks go last so that the
     sound, and the header's count of it, stay where the writer put them.
 
     TagLib works on a duplicate of the output's descriptor, which it closes;
@@ -31,6 +37,7 @@ public:
 
 private:
     bool addTags();
+    static void fillInfo (TagLib::RIFF::Info::Tag& info, const TagSet& tags);
 
     std::unique_ptr<juce::AudioFormatWriter> soundWriter;
     OutputFile& file;

@@ -115,13 +115,16 @@ namespace
         const char* track; // the track lines mutagen reads, apart by '|'
         const char* disc;
         bool id3;
+        const char* probed; // lines ffprobe reads beside the title, album and genre
     };
 
+    // ffprobe reads a WAV's INFO chunk and then passes its ID3 chunk's text by;
+    // INFO has no album artist, and one text per field.
     const FamilyCase families[] = {
-        { wav16, ".jpg", "image/jpeg", "track=3/12", "disc=1/2", true },
-        { aiff24, ".png", "image/png", "track=3/12", "disc=1/2", true },
-        { flacMedium, ".jpg", "image/jpeg", "track=3|tracktotal=12", "disc=1|disctotal=2", false },
-        { ogg192, ".png", "image/png", "track=3|tracktotal=12", "disc=1|disctotal=2", false },
+        { wav16, ".jpg", "image/jpeg", "track=3/12", "disc=1/2", true, "artist=坂本龍一; Мумий Тролль|track=3|date=1999" },
+        { aiff24, ".png", "image/png", "track=3/12", "disc=1/2", true, "album_artist=Various Artists" },
+        { flacMedium, ".jpg", "image/jpeg", "track=3|tracktotal=12", "disc=1|disctotal=2", false, "album_artist=Various Artists" },
+        { ogg192, ".png", "image/png", "track=3|tracktotal=12", "disc=1|disctotal=2", false, "album_artist=Various Artists" },
     };
 }
 
@@ -162,7 +165,10 @@ TEST (TagWriting, EveryFamilyCarriesEveryField)
 
         const auto probed = readWithFfprobe (output);
 
-        for (const auto& line : utf8Lines ({ "title=Sigur Rós", "album=Ágætis byrjun", "album_artist=Various Artists", "genre=Post-rock" }))
+        auto probedLines = utf8Lines ({ "title=Sigur Rós", "album=Ágætis byrjun", "genre=Post-rock" });
+        probedLines.addTokens (juce::CharPointer_UTF8 (family.probed), "|", {});
+
+        for (const auto& line : probedLines)
             EXPECT_TRUE (probed.contains (line)) << line << " is not in\n"
                                                  << probed.joinIntoString ("\n");
 
