@@ -180,6 +180,11 @@ namespace ContainerWalk
             Frames stream (in);
             auto first = skipId3v2Tags (in, 0);
 
+            // A tag that claims more than the file holds is not believed: the
+            // frames are looked for from the end of its header on.
+            if (first >= stream.size)
+                first = (int64) Id3Tag::headerBytes;
+
             for (const auto searchEnd = first + searchBytes; ! stream.startsRun (first); ++first)
                 if (first >= searchEnd || first >= stream.size)
                     return {};

@@ -697,6 +697,8 @@ for name, frame in (('txxx_no_terminator', id3_frame(b'TXXX', b'\0replaygain_tra
                     ('unsynchronised_cut', id3_frame(b'TIT2', b'\1\xff', 4, 0x02))):
     write('hostile/tags_%s.mp3' % name, id3_tag(frame, 4 if name.startswith('unsynchronised') else 3) + read('mp3/mpeg1_cbr.mp3'))
     lost_tags('hostile/tags_%s.mp3' % name, 'mp3/mpeg1_cbr.mp3')
+write('hostile/tags_id3_256mb.mp3', id3_tag(id3_frame(b'TIT2', b'\0A'), size=0x0fffffff) + read('mp3/mpeg1_cbr.mp3'))
+lost_tags('hostile/tags_id3_256mb.mp3', 'mp3/mpeg1_cbr.mp3')
 with_chunk('wav/pcm16.wav', 'hostile/tags_id3_256mb.wav', chunk(b'id3 ', id3_tag(id3_frame(b'TIT2', b'\0A'), size=0x0fffffff)))
 lost_tags('hostile/tags_id3_256mb.wav', 'wav/pcm16.wav')
 with_chunk('wav/pcm16.wav', 'hostile/tags_info_overrun.wav', chunk(b'LIST', b'INFO' + b'INAM' + struct.pack('<I', 1000) + b'abc'))
