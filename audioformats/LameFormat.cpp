@@ -1,14 +1,20 @@
 #include "audioformats/LameFormat.h"
-#include "output/LamePipeWriter.h"
-#include "output/OutputFileStream.h"
+#include "output/LameWriter.h"
 
-#include <csignal>
-
-LameFormat::LameFormat (const juce::File& encoderToUse)
-    : juce::LAMEEncoderAudioFormat (encoderToUse),
-      encoder (encoderToUse)
+namespace
 {
-    std::signal (SIGPIPE, SIG_IGN);
+    constexpr int bitRates[] = { 128, 192, 320 };
+}
+
+LameFormat::LameFormat()
+    : LeadingTagFormat ("MP3 file", ".mp3")
+{
+}
+
+juce::Array<int> LameFormat::getPossibleSampleRates()
+{
+    // The rates MP3 holds; lame resamples any other rate to one of them.
+    return { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 };
 }
 
 juce::Array<int> LameFormat::getPossibleBitDepths()
@@ -16,18 +22,34 @@ juce::Array<int> LameFormat::getPossibleBitDepths()
     return { 16, 24 };
 }
 
+juce::StringArray LameFormat::getQualityOptions()
+{
+    juce::StringArray options;
+
+    for (const auto rate : bitRates)
+        options.add (juce::String (rate) + " kbit/s CBR");
+
+    return options;
+}
+
 juce::AudioFormatWriter* LameFormat::createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
                                                       unsigned int numberOfChannels, int bitsPerSample,
                                                       const juce::StringPairArray&, int qualityOptionIndex)
 {
     auto* stream = dynamic_cast<OutputFileStream*> (streamToWriteTo);
-    const auto option = getQualityOptions()[qualityOptionIndex];
 
-    if (stream == nullptr || ! stream->getOutputFile().isOpen() || numberOfChannels != 2 || ! option.endsWith (" CBR"))
+    if (stream == nullptr || numberOfChannels != 2)
         return nullptr;
 
-    // The widths lame takes as raw input: every depth fits in one of them.
-    const auto bits = bitsPerSample <= 16 ? 16u : 24u;
+    return createWriterFor (stream, sampleRateToUse, bitsPerSample, qualityOptionIndex, {});
+}
 
-    return new LamePipeWriter (stream, encoder, { "--cbr", "-b", juce::String (option.getIntValue()) }, sampleRateToUse, bits);
+juce::AudioFormatWriter* LameFormat::createWriterFor (OutputFileStream* destination, double sampleRate, int bitsPerSample,
+                                                      int qualityOptionIndex, const juce::MemoryBlock& leadingTag)
+{
+    if (! destination->getOutputFile().isOpen() || ! juce::isPositiveAndBelow (qualityOptionIndex, (int) std::size (bitRates)))
+        return nullptr;
+
+    const auto bits = bitsPerSample <= 16 ? 16u : 24u;
+    return new LameWriter (destination, leadingTag, sampleRate, bits, bitRates[qualityOptionIndex]);
 }

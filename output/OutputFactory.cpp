@@ -1,5 +1,5 @@
 #include "output/OutputFactory.h"
-#include "output/OutputFileStream.h"
+#include "output/LeadingTagFormat.h"
 #include "output/OutputSettings.h"
 
 #include <mutex>
@@ -31,6 +31,23 @@ namespace
             return settings.formatName + " cannot encode " + juce::String (settings.bitsPerSample) + "-bit samples";
 
         return settings.formatName + " cannot encode this file";
+    }
+
+    // The bytes that lead the file, before anything of the encoder's: where the
+    // rendered ID3v2 tag of an MP3 is handed to its writer. None yet.
+    juce::MemoryBlock renderLeadingTag()
+    {
+        return {};
+    }
+
+    juce::AudioFormatWriter* createWriter (const OutputSettings& settings, OutputFileStream& stream, double sampleRate)
+    {
+        if (auto* tagged = dynamic_cast<LeadingTagFormat*> (settings.format))
+            return tagged->createWriterFor (&stream, sampleRate, settings.bitsPerSample, settings.qualityOptionIndex,
+                                            renderLeadingTag());
+
+        return settings.format->createWriterFor (&stream, sampleRate, 2, settings.bitsPerSample, {},
+                                                 settings.qualityOptionIndex);
     }
 }
 
@@ -120,8 +137,7 @@ OutputFactory::Output OutputFactory::create (juce::AudioFormat* writingFormat, i
 
     {
         const std::lock_guard<std::mutex> lock (writerCreation);
-        output.writer.reset (settings.format->createWriterFor (stream.get(), sourceReader.sampleRate, 2, settings.bitsPerSample,
-                                                               {}, settings.qualityOptionIndex));
+        output.writer.reset (createWriter (settings, *stream, sourceReader.sampleRate));
     }
 
     if (output.writer != nullptr)

@@ -7,7 +7,8 @@
     folder, or in the subfolder under it that the source's entry keeps (made,
     with its parents, when missing; a folder that exists is used as it is),
     named after the source with the output's extension, and its writer:
-    two channels at the source's rate, no metadata. The file is always a new one
+    two channels at the source's rate, no metadata but the leading tag a
+    LeadingTagFormat puts first (none yet). The file is always a new one
     (OutputFile says how it takes its final name), so no existing file, and no
     source, is ever written.
 

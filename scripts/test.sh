@@ -12,8 +12,9 @@ scripts/setup.sh
 packages=(
     # the unit tests, and the corpus they read, made by a Python script
     libgtest-dev python3
-    # independent tools that make and read the tests' sound files
-    sox libsox-fmt-all ffmpeg flac vorbis-tools
+    # independent tools that make and read the tests' sound files (lame also
+    # encodes the MP3 that our MP3 outputs are held against)
+    sox libsox-fmt-all ffmpeg flac vorbis-tools lame
     # the desktop tests: xvfb-run's authority, a window manager, the clipboard,
     # scaled desktops, screen dumps (xwd) and reading the window's text
     xauth openbox xclip xsettingsd x11-apps tesseract-ocr tesseract-ocr-eng
