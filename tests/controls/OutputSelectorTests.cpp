@@ -193,10 +193,11 @@ TEST_F (OutputSelectorTest, SpaceAndReturnOpenTheMenuAtTheCurrentChoice)
     }
 }
 
-TEST_F (OutputSelectorTest, WithoutTheEncoderTheItemsAfterAiffAreOgg)
+// The MP3 items are always there, between the AIFFs and the Oggs.
+TEST_F (OutputSelectorTest, TheItemAfterTheAiffsIsTheFirstMp3)
 {
     ASSERT_TRUE (clickAndAnswer ({ 5 }));
-    EXPECT_EQ (selector->selectedChoice, 7);
+    EXPECT_EQ (selector->selectedChoice, mp3Cbr128);
 }
 
 TEST_F (OutputSelectorTest, ASecondClickWithin150MillisecondsDoesNothing)
