@@ -1,7 +1,7 @@
 #include "app/MainComponent.h"
 
 MainComponent::MainComponent (const juce::File& decodingHelper)
-    : registry (FormatRegistry::findLameEncoder(), decodingHelper)
+    : registry (decodingHelper)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&appLookAndFeel);
     tooltipWindow->setOpaque (false);
@@ -10,7 +10,6 @@ MainComponent::MainComponent (const juce::File& decodingHelper)
     logo = juce::ImageFileFormat::loadFrom (logoData);
 
     filesModel.onSourcesRemoved = [this] (const juce::Array<juce::File>& sources) { converter.sourcesRemoved (sources); };
-    outputSelector.mp3Available = registry.canWriteMp3();
 
     outputSelector.setVisible (true);
     addChildComponent (outputSelector);

@@ -1,34 +1,39 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "output/WritesTags.h"
 
-/** JUCE's LAME encoder format with a writer that feeds the encoder through a
-    pipe as the blocks come (LamePipeWriter), instead of JUCE's, which writes
-    the whole source into a temporary WAV file and runs the encoder on it only
-    when it is deleted. Only the constant bit rates of JUCE's option list are
-    offered by this writer.
+/** MP3 written in this process with libmp3lame (LameWriter), at the constant bit
+    rates of getQualityOptions(), its tags as an ID3v2.3 tag before the first
+    frame. It writes only: MP3 is read by Mpg123Format.
 */
-class LameFormat : public juce::LAMEEncoderAudioFormat
+class LameFormat : public juce::AudioFormat,
+                   public WritesTags
 {
 public:
-    /** Also makes writes to a pipe whose encoder has gone fail with EPIPE,
-        for the whole process, rather than end it with SIGPIPE.
-    */
-    explicit LameFormat (const juce::File& encoder);
+    LameFormat();
 
+    juce::Array<int> getPossibleSampleRates() override;
     juce::Array<int> getPossibleBitDepths() override;
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return false; }
+    bool isCompressed() override { return true; }
+    juce::StringArray getQualityOptions() override;
 
-    /** A writer on an OutputFileStream only, for two channels; bitsPerSample
-        up to 16 is sent as 16 bits, more as 24. The writer is returned even when
-        the encoder cannot be started: the OutputFile's failure says why.
-    */
+    juce::AudioFormatReader* createReaderFor (juce::InputStream*, bool) override { return nullptr; }
+
+    /** The same writer, without tags. */
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream* streamToWriteTo, double sampleRateToUse,
                                               unsigned int numberOfChannels, int bitsPerSample,
                                               const juce::StringPairArray& metadataValues,
                                               int qualityOptionIndex) override;
 
-    using juce::LAMEEncoderAudioFormat::createWriterFor;
+    /** Two channels, on an OutputFileStream only, which the writer can seek back
+        in for its Info frame; bitsPerSample up to 16 is encoded from 16 bits,
+        more from 24.
+    */
+    juce::AudioFormatWriter* createTaggedWriterFor (juce::OutputStream* streamToWriteTo, double sampleRate,
+                                                    unsigned int numberOfChannels, int bitsPerSample,
+                                                    int qualityOptionIndex, const TagSet& tags) override;
 
-private:
-    const juce::File encoder;
+    using juce::AudioFormat::createWriterFor;
 };

@@ -17,7 +17,6 @@
 #include "files/FilesModel.h"
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -71,7 +70,6 @@ namespace
         double seconds = 0;
         double cpuSeconds = 0;
         double busySeconds = 0;
-        double ownCpuSeconds = 0; // the engine's process alone, without the encoders it ran
         long peakKilobytes = 0;
         bool ok = false;
     };
@@ -207,22 +205,13 @@ namespace
         double busyMilliseconds = 0;
     };
 
-    double getCpuSeconds (int who)
-    {
-        rusage usage {};
-        getrusage (who, &usage);
-        return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-             + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
-    }
-
     // The child: one batch of the engine, started as the application starts it;
-    // it writes the seconds spent in the engine's time slices, and its own CPU
-    // seconds without those of the encoders it ran, to busyReport.
+    // it writes the seconds spent in the engine's time slices to busyReport.
     int convertWithEngine (int choice, const juce::File& destination, const juce::File& busyReport,
                            const juce::StringArray& paths)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        const FormatRegistry registry (FormatRegistry::findLameEncoder(), FormatRegistry::findDecoder());
+        const FormatRegistry registry (FormatRegistry::findDecoder());
         FilesModel model (registry);
 
         std::vector<FileEntry> entries;
@@ -251,7 +240,7 @@ namespace
         while (timed.isConverting())
             juce::Thread::sleep (5);
 
-        const auto report = juce::String (timed.busyMilliseconds / 1000.0) + " " + juce::String (getCpuSeconds (RUSAGE_SELF));
+        const auto report = juce::String (timed.busyMilliseconds / 1000.0);
         return busyReport.replaceWithText (report) ? 0 : 1;
     }
 
@@ -412,9 +401,7 @@ namespace
                     arguments.add (file.getFullPathName());
 
                 auto measured = run (arguments);
-                const auto report = juce::StringArray::fromTokens (busyReport.loadFileAsString(), " ", "");
-                measured.busySeconds = report[0].getDoubleValue();
-                measured.ownCpuSeconds = report[1].getDoubleValue();
+                measured.busySeconds = busyReport.loadFileAsString().getDoubleValue();
                 return measured;
             },
                          runs);
@@ -491,7 +478,6 @@ int main (int argc, char** argv)
     bench.self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     bench.output = bench.work.getChildFile ("output");
     const auto chosen = juce::StringArray::fromTokens (argc > 3 ? argv[3] : "", ",", "");
-    const auto lame = FormatRegistry::findLameEncoder().existsAsFile();
     bench.work.createDirectory();
     generateMaterial (bench.work);
 
@@ -511,7 +497,7 @@ int main (int argc, char** argv)
 
     for (int choice = 0; choice < OutputTable::numRows; ++choice)
     {
-        if ((OutputTable::isMp3 (choice) && ! lame) || ! isChosen (juce::String (choice)))
+        if (! isChosen (juce::String (choice)))
             continue;
 
         const auto ours = bench.engine (choice, files);
@@ -554,25 +540,25 @@ int main (int argc, char** argv)
         }
     }
 
-    // The encoder works in its own process while the engine reads and pauses, so
-    // the engine's whole time, pauses included, is set against lame's alone.
-    std::printf ("\nMP3 of %s: the engine's wall-clock time, its pauses included, against lame alone\n"
-                 "on the same WAV; CPU seconds of the engine's own process and of the lame it ran.\n\n",
+    // The engine's whole time, pauses included, set against the lame program's
+    // alone: the encoding is the same library's.
+    std::printf ("\nMP3 of %s: the engine's wall-clock time, its pauses included, against the lame\n"
+                 "program alone on the same WAV, and the CPU seconds of each.\n\n",
                  material[0].name);
-    std::printf ("%-24s %7s %7s %6s %8s %8s %8s\n", "choice", "ours s", "lame s", "ratio", "our CPU", "its lame", "lame CPU");
+    std::printf ("%-24s %7s %7s %6s %8s %8s\n", "choice", "ours s", "lame s", "ratio", "our CPU", "lame CPU");
 
     for (int choice = 0; choice < OutputTable::numRows; ++choice)
     {
-        if (! lame || ! OutputTable::isMp3 (choice) || ! isChosen (juce::String (choice)))
+        if (! OutputTable::isMp3 (choice) || ! isChosen (juce::String (choice)))
             continue;
 
         const juce::Array<juce::File> tenMinutes { files[0] };
         const auto ours = bench.engine (choice, tenMinutes);
         const auto alone = bench.fastest ({ getPeers (choice).front() }, tenMinutes).second;
 
-        std::printf ("%-24s %7.2f %7.2f %6.3f %8.2f %8.2f %8.2f%s\n",
+        std::printf ("%-24s %7.2f %7.2f %6.3f %8.2f %8.2f%s\n",
                      OutputTable::getText (choice).toRawUTF8(), ours.seconds, alone.seconds, ours.seconds / alone.seconds,
-                     ours.ownCpuSeconds, ours.cpuSeconds - ours.ownCpuSeconds, alone.cpuSeconds,
+                     ours.cpuSeconds, alone.cpuSeconds,
                      ours.ok && alone.ok ? "" : "  (a run failed)");
         std::fflush (stdout);
     }

@@ -59,7 +59,7 @@ namespace
 
     double timeModel (const juce::StringArray& paths)
     {
-        const FormatRegistry registry (FormatRegistry::findLameEncoder(), FormatRegistry::findDecoder());
+        const FormatRegistry registry (FormatRegistry::findDecoder());
         FilesModel model (registry);
         ReadingFinished finished (model);
         model.addChangeListener (&finished);

@@ -75,19 +75,14 @@ namespace
         return model.getEntries();
     }
 
-    juce::String listChoices (bool mp3Available)
+    juce::String listChoices()
     {
         juce::String text;
 
         for (int choice = 0; choice < OutputTable::numRows; ++choice)
         {
             const auto* row = OutputTable::find (choice);
-            text << juce::String (row->name).paddedRight (' ', 13) << row->text;
-
-            if (OutputTable::isMp3 (choice) && ! mp3Available)
-                text << "  (needs lame, which is not installed)";
-
-            text << "\n";
+            text << juce::String (row->name).paddedRight (' ', 13) << row->text << "\n";
         }
 
         return text;
@@ -141,7 +136,7 @@ int main (int argc, char* argv[])
     }
 
     const auto& commandLine = *parsed.commandLine;
-    const FormatRegistry registry (FormatRegistry::findLameEncoder(), FormatRegistry::findDecoder());
+    const FormatRegistry registry (FormatRegistry::findDecoder());
 
     switch (commandLine.action)
     {
@@ -154,18 +149,12 @@ int main (int argc, char* argv[])
             return 0;
 
         case CommandLine::Action::choices:
-            std::printf ("%s", listChoices (registry.canWriteMp3()).toRawUTF8());
+            std::printf ("%s", listChoices().toRawUTF8());
             return 0;
 
         case CommandLine::Action::info:
         case CommandLine::Action::convert:
             break;
-    }
-
-    if (OutputTable::isMp3 (commandLine.choice) && ! registry.canWriteMp3() && commandLine.action == CommandLine::Action::convert)
-    {
-        printError ("the MP3 outputs need the lame encoder, which is not installed");
-        return exitUsage;
     }
 
     auto paths = commandLine.paths;

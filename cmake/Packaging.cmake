@@ -112,18 +112,20 @@ set (CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set (CPACK_STRIP_FILES TRUE)
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-set (recommends lame)
+# The MP3 outputs are libmp3lame's, which dpkg-shlibdeps finds: no encoder
+# program is recommended.
+set (recommends "")
 if (TARGET qen-decoder)
     # The programs and the helper speak a protocol of their own version.
-    string (APPEND recommends ", qenconverter-decoder (= ${PROJECT_VERSION})")
+    set (recommends "qenconverter-decoder (= ${PROJECT_VERSION})")
 endif()
 
 set (formats "WAV, AIFF, FLAC, MP3 and Ogg Vorbis files to 16- or 24-bit
 WAV or AIFF, MP3 at 128, 192 or 320 kbit/s, Ogg Vorbis at 128, 192 or
 320 kbit/s, or FLAC at low, medium or high compression.")
 
-# Both programs run the MP3 encoder and the decoder helper when they are
-# installed, and load no other library than they link: the command line needs
+# Both programs run the decoder helper when it is installed, and load no other
+# library than they link: the command line needs
 # nothing named by hand. Version 1.0.2 of qenconverter held qenconvert and its
 # manual page.
 set (CPACK_DEBIAN_CLI_DESCRIPTION

@@ -57,8 +57,7 @@ void OutputSelector::showMenu (bool fromKeyboard)
     juce::PopupMenu menu;
 
     for (int choice = 0; choice < OutputTable::numRows; ++choice)
-        if (mp3Available || ! OutputTable::isMp3 (choice))
-            menu.addItem (firstItemId + choice, OutputTable::getText (choice), true, choice == selectedChoice);
+        menu.addItem (firstItemId + choice, OutputTable::getText (choice), true, choice == selectedChoice);
 
     auto options = juce::PopupMenu::Options().withTargetScreenArea (getScreenBounds());
 

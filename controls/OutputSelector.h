@@ -25,7 +25,6 @@ public:
     */
     void showMenu (bool fromKeyboard);
 
-    bool mp3Available = false;
     int selectedChoice = wav16;
     bool menuShowing = false;
     int clickableWidth = 1000;

@@ -5,44 +5,18 @@
 #include "audioformats/LameFormat.h"
 #include "output/OutputTable.h"
 
-#include <unistd.h>
-
-juce::File FormatRegistry::findLameEncoder()
-{
-    return findLameEncoder (juce::File (lameEncoderPath), juce::SystemStats::getEnvironmentVariable ("PATH", {}));
-}
-
-juce::File FormatRegistry::findLameEncoder (const juce::File& preferred, const juce::String& searchPath)
-{
-    if (preferred.existsAsFile())
-        return preferred;
-
-    for (const auto& folder : juce::StringArray::fromTokens (searchPath, ":", {}))
-    {
-        // Relative entries would make the encoder depend on the working folder.
-        if (! juce::File::isAbsolutePath (folder))
-            continue;
-
-        const auto candidate = juce::File (folder).getChildFile ("lame");
-
-        if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
-            return candidate;
-    }
-
-    return preferred;
-}
-
 juce::File FormatRegistry::findDecoder()
 {
     const auto besideProgram = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("qen-decoder");
     return besideProgram.existsAsFile() ? besideProgram : juce::File (installedDecoderPath);
 }
 
-FormatRegistry::FormatRegistry (const juce::File& lameEncoder, const juce::File& decoder)
+FormatRegistry::FormatRegistry (const juce::File& decoder)
     : wavFormat (std::make_unique<juce::WavAudioFormat>()),
       aiffFormat (std::make_unique<juce::AiffAudioFormat>()),
       oggFormat (std::make_unique<VorbisFormat>()),
-      flacFormat (std::make_unique<FlacFormat>())
+      flacFormat (std::make_unique<FlacFormat>()),
+      lameFormat (std::make_unique<LameFormat>())
 {
     const auto& rows = InputTypeTable::getRows();
 
@@ -66,9 +40,6 @@ FormatRegistry::FormatRegistry (const juce::File& lameEncoder, const juce::File&
         if (isOffered ((int) typeExtensions.size() - 1))
             extensions.addArray (typeExtensions.back());
     }
-
-    if (lameEncoder.exists())
-        lameFormat = std::make_unique<LameFormat> (lameEncoder);
 }
 
 FormatRegistry::~FormatRegistry() = default;

@@ -7,7 +7,7 @@
 
 /** The formats the application reads, one per row of InputTypeTable (the
     decoding helper's rows only where the helper is installed), and the formats
-    its outputs are written with, the MP3 encoder's when the encoder exists.
+    its outputs are written with.
     Filled by the constructor and read-only afterwards, so every thread may read
     it (the decoding helper's format keeps the lengths it counted under a lock
     of its own). Free of any user interface and of the engine: the screening and
@@ -16,10 +16,8 @@
 class FormatRegistry
 {
 public:
-    /** The MP3 encoder is lameEncoder and the decoding helper decoder, each when
-        it exists: the programs pass findLameEncoder() and findDecoder().
-    */
-    FormatRegistry (const juce::File& lameEncoder, const juce::File& decoder);
+    /** The decoding helper is decoder, when it exists: the programs pass findDecoder(). */
+    explicit FormatRegistry (const juce::File& decoder);
     ~FormatRegistry();
 
     //==============================================================================
@@ -74,24 +72,10 @@ public:
     juce::StringArray getMimeTypes() const;
 
     //==============================================================================
-    /** The format that writes an output choice (OutputChoice), or nullptr when it
-        cannot be written here (the MP3 encoder is missing).
+    /** The format that writes an output choice (OutputChoice), or nullptr when
+        the value names none.
     */
     juce::AudioFormat* getWritingFormat (int choice) const;
-
-    /** Whether the MP3 encoder was found: the MP3 outputs are offered only then. */
-    bool canWriteMp3() const noexcept { return lameFormat != nullptr; }
-
-    /** Where the MP3 encoder is looked for first. */
-    static constexpr const char* lameEncoderPath = "/usr/local/bin/lame";
-
-    /** The MP3 encoder: lameEncoderPath where it exists, else "lame" on the PATH
-        (where Debian's package puts it); a file that does not exist when neither has it.
-    */
-    static juce::File findLameEncoder();
-
-    /** The same search, from preferred along searchPath (folders separated by colons). */
-    static juce::File findLameEncoder (const juce::File& preferred, const juce::String& searchPath);
 
     /** Where the decoding helper's package installs it. */
     static constexpr const char* installedDecoderPath = "/usr/libexec/qenconverter/qen-decoder";

@@ -8,10 +8,10 @@
     folder, or in the subfolder under it that the source's entry keeps (made,
     with its parents, when missing; a folder that exists is used as it is),
     named after the source with the output's extension, and its writer:
-    two channels at the source's rate, carrying the tags given: in the place
-    each format keeps them, written before the file takes its final name. The file is always a new one
-    (OutputFile says how it takes its final name), so no existing file, and no
-    source, is ever written.
+    two channels at the source's rate, carrying the tags given in the place
+    each format keeps them, written before the file takes its final name. The
+    file is always a new one (OutputFile says how it takes its final name), so
+    no existing file, and no source, is ever written.
 
     The first time a batch writes into a folder, the partials that a killed run
     left there are removed, and the way that folder's file system takes final

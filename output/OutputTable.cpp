@@ -4,17 +4,17 @@ namespace
 {
     using Writer = OutputTable::Writer;
 
-    // By OutputChoice. The MP3 indices select "128/192/320 Kb/s CBR" of the LAME
-    // options, the Ogg ones "128/192/320 kbps", the FLAC ones levels 0, 4 and 8.
+    // By OutputChoice. The MP3 indices select "128/192/320 kbit/s CBR" of
+    // LameFormat's options, the Ogg ones "128/192/320 kbps", the FLAC ones levels 0, 4 and 8.
     // clang-format off
     constexpr OutputTable::Row rows[] = {
         { "16 bit WAV",              "wav16",       Writer::wav,  "wav",  16, 0,  0 },
         { "24 bit WAV",              "wav24",       Writer::wav,  "wav",  24, 0,  0 },
         { "16 bit AIFF",             "aiff16",      Writer::aiff, "aiff", 16, 0,  0 },
         { "24 bit AIFF",             "aiff24",      Writer::aiff, "aiff", 24, 0,  0 },
-        { "128kbps MP3",             "mp3-128",     Writer::mp3,  "mp3",  0,  24, 18 },
-        { "192kbps MP3",             "mp3-192",     Writer::mp3,  "mp3",  0,  24, 20 },
-        { "320kbps MP3",             "mp3-320",     Writer::mp3,  "mp3",  0,  24, 23 },
+        { "128kbps MP3",             "mp3-128",     Writer::mp3,  "mp3",  0,  24, 0 },
+        { "192kbps MP3",             "mp3-192",     Writer::mp3,  "mp3",  0,  24, 1 },
+        { "320kbps MP3",             "mp3-320",     Writer::mp3,  "mp3",  0,  24, 2 },
         { "128kbps OGG",             "ogg-128",     Writer::ogg,  "ogg",  0,  0,  4 },
         { "192kbps OGG",             "ogg-192",     Writer::ogg,  "ogg",  0,  0,  6 },
         { "320kbps OGG",             "ogg-320",     Writer::ogg,  "ogg",  0,  0,  9 },

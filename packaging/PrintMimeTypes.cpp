@@ -5,7 +5,7 @@
 
 int main()
 {
-    for (const auto& mimeType : FormatRegistry (juce::File {}, juce::File {}).getMimeTypes())
+    for (const auto& mimeType : FormatRegistry (juce::File {}).getMimeTypes())
         std::cout << mimeType << '\n';
 
     return 0;

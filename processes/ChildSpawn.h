@@ -4,11 +4,11 @@
 
 #include <sys/types.h>
 
-/** Starts a helper program of ours (the MP3 encoder, the decoding helper) the
-    way each of them starts: with the input and output handed in, /dev/null for
-    its diagnostics and no other descriptor of ours, with default signals, and
-    in a process group of its own, so that a terminal's Ctrl-C reaches only the
-    application, which then ends the child itself.
+/** Starts a helper program of ours (the decoding helper's server): with the
+    input and output handed in, /dev/null for its diagnostics and no other
+    descriptor of ours, with default signals, and in a process group of its
+    own, so that a terminal's Ctrl-C reaches only the application, which then
+    ends the child itself.
 */
 class ChildSpawn
 {

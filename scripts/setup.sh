@@ -10,7 +10,7 @@ packages=(
     # build
     cmake ninja-build pkg-config g++ ccache juce-modules-source
     # libraries JUCE links on Linux, and the system codecs
-    libflac-dev libvorbis-dev libogg-dev libasound2-dev libfreetype-dev libfontconfig1-dev
+    libflac-dev libmp3lame-dev libvorbis-dev libogg-dev libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev zlib1g-dev
     # the MP3 decoder, and FFmpeg's libraries for the decoding helper
@@ -19,20 +19,11 @@ packages=(
     libtag1-dev
     # the decoding helper's system-call filter
     libseccomp-dev
-    # run time: the MP3 encoder and the native folder chooser
-    lame zenity
+    # run time: the native folder chooser
+    zenity
     # the window shown without a display (scripts/capture_window.sh):
     # a virtual display, its tools, and the capture of the window
     xvfb x11-utils xdotool imagemagick
 )
 
 "$root/scripts/install_packages.sh" "${packages[@]}"
-
-# The application finds Debian's encoder on the PATH, as a user's machine has
-# it; earlier versions of this script linked it into /usr/local/bin, which is
-# looked at first. That link, and only a link to Debian's encoder, goes.
-if [ -L /usr/local/bin/lame ] && [ "$(readlink /usr/local/bin/lame)" = /usr/bin/lame ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" rm /usr/local/bin/lame
-fi

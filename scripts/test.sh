@@ -12,8 +12,9 @@ scripts/setup.sh
 packages=(
     # the unit tests, and the corpus they read, made by a Python script
     libgtest-dev python3
-    # independent tools that make and read the tests' sound files
-    sox libsox-fmt-all ffmpeg flac vorbis-tools
+    # independent tools that make and read the tests' sound files (lame also
+    # encodes the MP3 that our MP3 outputs are held against)
+    sox libsox-fmt-all ffmpeg flac vorbis-tools lame
     # tags written by another program than ffmpeg, in every ID3 encoding (Debian's python3)
     python3-mutagen
     # the desktop tests: xvfb-run's authority, a window manager, the clipboard,

@@ -75,7 +75,6 @@ TEST_F (MainComponentTest, InstallsItsLookAndFeelAndLogo)
 {
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &main->appLookAndFeel);
     EXPECT_TRUE (main->logo.isValid());
-    EXPECT_EQ (main->outputSelector.mp3Available, FormatRegistry::findLameEncoder().existsAsFile());
 }
 
 TEST_F (MainComponentTest, HeaderPaintsFillBandLineAndTitle)

@@ -25,12 +25,6 @@ TEST (SameOutputs, TheCommandLineWritesWhatTheWindowWrites)
         const auto* row = OutputTable::find (choice);
         SCOPED_TRACE (row->name);
 
-        if (const auto why = missingMp3Encoder(); OutputTable::isMp3 (choice) && why.isNotEmpty())
-        {
-            std::cout << row->name << " is left out: " << why << ".\n";
-            continue;
-        }
-
         Batch batch;
 
         const auto windowFolder = fromWindow.getChildFile (row->name);

@@ -25,6 +25,8 @@ grep -q -- '--no-tags' "$work/stdout" || fail "--help does not describe --no-tag
 expect_status 0 "$qenconvert" --choices
 [ "$(wc -l < "$work/stdout")" = 13 ] || fail "--choices listed $(wc -l < "$work/stdout") lines"
 grep -q '^flac-medium *FLAC (med compression)$' "$work/stdout" || fail "--choices lacks flac-medium"
+# The MP3 encoder is linked: its choices are always listed, plainly.
+grep -q '^mp3-320 *320kbps MP3$' "$work/stdout" || fail "--choices lacks mp3-320"
 expect_status 2 "$qenconvert" --to mp4 x.wav
 grep -q "unknown output" "$work/stderr" || fail "a wrong --to is not explained"
 expect_status 2 "$qenconvert"

@@ -106,37 +106,25 @@ namespace
     };
 }
 
-TEST_F (OutputSelectorTest, MenuHasTenItemsWithoutTheEncoderAndThirteenWithIt)
+// The MP3 encoder is a library the program links: its three choices are always there.
+TEST_F (OutputSelectorTest, MenuHasThirteenItems)
 {
-    for (const auto mp3 : { false, true })
+    ASSERT_TRUE (clickAndAnswer ({}));
+    qentest::pumpMessages (200);
+    ASSERT_EQ (menuItems.size(), 13u);
+
+    for (size_t i = 0; i < menuItems.size(); ++i)
     {
-        selector->mp3Available = mp3;
-        ASSERT_TRUE (clickAndAnswer ({})) << mp3;
-        qentest::pumpMessages (200);
-
-        std::vector<int> expectedIds;
-
-        for (int choice = 0; choice < 13; ++choice)
-            if (mp3 || choice < 4 || choice > 6)
-                expectedIds.push_back (100 + choice);
-
-        ASSERT_EQ (menuItems.size(), expectedIds.size()) << mp3;
-
-        for (size_t i = 0; i < expectedIds.size(); ++i)
-        {
-            const auto& item = menuItems[i];
-            EXPECT_EQ (item.id, expectedIds[i]);
-            EXPECT_EQ (item.text, texts[item.id - 100]);
-            EXPECT_TRUE (item.enabled);
-            EXPECT_EQ (item.ticked, item.id == 100) << item.text;
-        }
+        const auto& item = menuItems[i];
+        EXPECT_EQ (item.id, 100 + (int) i);
+        EXPECT_EQ (item.text, texts[item.id - 100]);
+        EXPECT_TRUE (item.enabled);
+        EXPECT_EQ (item.ticked, item.id == 100) << item.text;
     }
 }
 
 TEST_F (OutputSelectorTest, ChoosingAnItemKeepsItAndTicksItNextTime)
 {
-    selector->mp3Available = true;
-
     struct Step
     {
         int downPresses;
@@ -171,8 +159,6 @@ TEST_F (OutputSelectorTest, ChoosingAnItemKeepsItAndTicksItNextTime)
 
 TEST_F (OutputSelectorTest, SpaceAndReturnOpenTheMenuAtTheCurrentChoice)
 {
-    selector->mp3Available = true;
-
     // The focus comes by Tab only: after a click, Return is still the window's.
     EXPECT_TRUE (selector->getWantsKeyboardFocus());
     EXPECT_FALSE (selector->getMouseClickGrabsKeyboardFocus());
@@ -207,10 +193,11 @@ TEST_F (OutputSelectorTest, SpaceAndReturnOpenTheMenuAtTheCurrentChoice)
     }
 }
 
-TEST_F (OutputSelectorTest, WithoutTheEncoderTheItemsAfterAiffAreOgg)
+// The MP3 items are always there, between the AIFFs and the Oggs.
+TEST_F (OutputSelectorTest, TheItemAfterTheAiffsIsTheFirstMp3)
 {
     ASSERT_TRUE (clickAndAnswer ({ 5 }));
-    EXPECT_EQ (selector->selectedChoice, 7);
+    EXPECT_EQ (selector->selectedChoice, mp3Cbr128);
 }
 
 TEST_F (OutputSelectorTest, ASecondClickWithin150MillisecondsDoesNothing)

@@ -112,7 +112,7 @@ TEST_F (BatchTest, OnlyTheWindowsEngineRestsBetweenItsSlices)
     for (const auto pacing : { Converter::windowPacing, Converter::noPacing })
     {
         const TemporaryFolder folder;
-        Batch paced (FormatRegistry::findLameEncoder(), pacing);
+        Batch paced (pacing);
         paced.list ({ file });
         paced.prepare (folder.folder, wav16);
 
@@ -347,18 +347,6 @@ TEST_F (BatchTest, UnreadableAndUnencodableFilesStayListedWithTheirReasons)
     EXPECT_EQ (probe (destination.getChildFile ("good.ogg")).frames, 1000);
 }
 
-TEST_F (BatchTest, WithoutTheEncoderAnMp3BatchWritesNothing)
-{
-    Batch withoutEncoder (juce::File {});
-    const auto file = source ("song.wav", 1000);
-    withoutEncoder.list ({ file });
-    withoutEncoder.start (destination.folder, mp3Cbr192);
-    ASSERT_TRUE (withoutEncoder.waitUntilFinished());
-
-    EXPECT_TRUE (namesIn (destination.folder).isEmpty());
-    EXPECT_EQ (listedFailures (withoutEncoder.model), (std::vector<std::pair<juce::File, juce::String>> { { file, "The MP3 encoder is missing" } }));
-}
-
 // A folder that cannot be written fails every entry, with the reason, and
 // writes nothing anywhere; a new batch into another folder tries them again.
 TEST_F (BatchTest, AnUnwritableFolderFailsEveryEntryAndANewBatchTriesThemAgain)
@@ -425,8 +413,6 @@ TEST_P (EngineDestroyedMidBatch, RemovesTheInterruptedOutputAndKeepsTheCompleted
     const auto [choice, cancelledFirst] = GetParam();
 
     Batch batch;
-    if (OutputTable::isMp3 (choice))
-        QEN_SKIP_WITHOUT_MP3_ENCODER();
 
     auto engine = std::make_unique<Converter> (batch.registry, Converter::noPacing);
     batch.list ({ first, interrupted });

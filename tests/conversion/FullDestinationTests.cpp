@@ -37,9 +37,6 @@ TEST_P (FullDestination, TheUnfinishedOutputIsRemovedAndTheBatchGoesOn)
     const auto mp3 = OutputTable::isMp3 (choice);
     Batch batch;
 
-    if (mp3)
-        QEN_SKIP_WITHOUT_MP3_ENCODER();
-
     const LimitedSpace space (destination, 160 * 1024);
     std::cout << "The destination is bounded by " << (space.isMounted() ? "a small tmpfs" : "a file size limit") << ".\n";
 

@@ -128,9 +128,6 @@ TEST_P (OutputSweep, EverySourceGivesItsOutput)
     const TemporaryFolder destination;
     const auto sourcesBefore = hashFolder (folder->folder);
 
-    if (OutputTable::isMp3 (choice))
-        QEN_SKIP_WITHOUT_MP3_ENCODER();
-
     Batch batch;
 
     batch.list (files);

@@ -154,7 +154,7 @@ TEST_P (ForbiddenAttemptTest, StopsTheFileWithTheCallsNameAndTheNextFileReads)
                                                                 : folder.getChildFile ("kept").getFullPathName();
 
     // A registry of its own, whose helper starts with the library preloaded.
-    const FormatRegistry registry (juce::File {}, helper);
+    const FormatRegistry registry (helper);
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::String failure;
     {
@@ -261,7 +261,7 @@ TEST (Confinement, TheServerAndADecodeRunWithoutPrivilegesUnderTheFilter)
     makeFile (file, 60);
 
     // Its decode waits for the engine to read: it is there to look at.
-    const FormatRegistry registry (juce::File {}, helper);
+    const FormatRegistry registry (helper);
     const auto reader = registry.openReader (file, InputType::decoded);
     ASSERT_NE (reader, nullptr);
 

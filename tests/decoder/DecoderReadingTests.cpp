@@ -21,7 +21,7 @@ namespace
 
     const FormatRegistry& getRegistry()
     {
-        static const qentest::TestRegistry registry (qentest::Helper::built, juce::File {});
+        static const qentest::TestRegistry registry (qentest::Helper::built);
         return registry;
     }
 
@@ -523,7 +523,7 @@ TEST (DecoderReading, AFileWithoutSoundIsRefusedWithThatReason)
 
 TEST (DecoderReading, WithoutTheHelperItsTypesAreNotOffered)
 {
-    const qentest::TestRegistry withoutHelper (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry withoutHelper (qentest::Helper::none);
 
     for (const auto* name : { "a.m4a", "b.OPUS", "c.mkv" })
     {
@@ -619,7 +619,7 @@ TEST (DecoderReading, ADecodeEndingWithTheEnginesCountUnreadStillReadsWhole)
 
     // A server of its own, whose decodes hold themselves as they exit.
     ::setenv ("LD_PRELOAD", QEN_HELD_EXIT_LIBRARY, 1);
-    const qentest::TestRegistry registry (qentest::Helper::built, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::built);
     auto reader = registry.openReader (file, InputType::decoded);
     ::unsetenv ("LD_PRELOAD");
     ASSERT_NE (reader, nullptr);

@@ -583,14 +583,11 @@ choose_menu_item()
 }
 
 # The output choices, in the selector's order, as the command line lists them
-# (name, then text); the MP3 ones only where the application finds the encoder.
+# (name, then text).
 output_choices()
 {
-    "$QENCONVERT" --choices | grep -v 'needs lame' | cut -c14-
+    "$QENCONVERT" --choices | cut -c14-
 }
-
-# has_mp3_encoder: whether the application offers the MP3 outputs.
-has_mp3_encoder() { output_choices | grep -q MP3; }
 
 # choose_output TEXT: picks the output choice TEXT in the selector's popup
 # menu, then checks that the selector shows it and that the menu ticks it.

@@ -80,14 +80,12 @@ for source in "${sources[@]}"; do
     same_audio "$source" "$output" || fail "$output differs from its source"
 done
 
-if has_mp3_encoder; then
-    convert_all "192kbps MP3" "$WORK/mp3"
-    TOLERANCE=0.1 expect_outputs "$WORK/mp3" mp3
-    for output in "$WORK/mp3"/*; do
-        [ "$(stream "$output" codec_name)" = mp3 ] && [ "$(stream "$output" bit_rate)" = 192000 ] ||
-            fail "$output is not 192 kbit/s MP3: $(stream "$output" codec_name) $(stream "$output" bit_rate)"
-    done
-fi
+convert_all "192kbps MP3" "$WORK/mp3"
+TOLERANCE=0.1 expect_outputs "$WORK/mp3" mp3
+for output in "$WORK/mp3"/*; do
+    [ "$(stream "$output" codec_name)" = mp3 ] && [ "$(stream "$output" bit_rate)" = 192000 ] ||
+        fail "$output is not 192 kbit/s MP3: $(stream "$output" codec_name) $(stream "$output" bit_rate)"
+done
 
 convert_all "320kbps OGG" "$WORK/ogg"
 TOLERANCE=0.01 expect_outputs "$WORK/ogg" ogg

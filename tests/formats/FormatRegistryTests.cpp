@@ -4,11 +4,12 @@
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
 #include "output/OutputChoice.h"
+#include "output/OutputTable.h"
 #include "output/OutputFileStream.h"
 
 TEST (FormatRegistry, ExtensionsAndNamesInTheTablesOrder)
 {
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
 
     EXPECT_EQ (registry.getExtensions(), juce::StringArray ({ ".wav", ".bwf", ".aiff", ".aif", ".flac", ".mp3", ".ogg" }));
     EXPECT_EQ (registry.getTypeNames(), juce::StringArray ({ "WAV", "AIFF", "FLAC", "MP3", "OGG" }));
@@ -18,7 +19,7 @@ TEST (FormatRegistry, ExtensionsAndNamesInTheTablesOrder)
 
 TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
 {
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
 
     struct Case
     {
@@ -67,7 +68,7 @@ TEST (FormatRegistry, TypeCodesOfExtensionsAndTheirFormats)
 // The one rule of the drag, the drop and the file list.
 TEST (FormatRegistry, AcceptedPaths)
 {
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
     qentest::TemporaryFolder folder;
     ASSERT_TRUE (folder.getChildFile ("x.wav").createDirectory().wasOk());
     ASSERT_TRUE (folder.getChildFile ("Album").createDirectory().wasOk());
@@ -139,44 +140,31 @@ TEST (FormatRegistry, MimeTypesOfEveryInputType)
         seen.addArray (mimeTypes);
     }
 
-    EXPECT_EQ (qentest::TestRegistry (qentest::Helper::none, juce::File {}).getMimeTypes(), seen);
+    EXPECT_EQ (qentest::TestRegistry (qentest::Helper::none).getMimeTypes(), seen);
 }
 
-TEST (FormatRegistry, TheMp3OutputsHaveAWriterOnlyWhenTheEncoderExists)
+// The MP3 encoder is a library the programs link: every output has its writer.
+TEST (FormatRegistry, EveryOutputHasAWriter)
 {
-    qentest::TemporaryFolder folder;
-    const auto encoder = folder.getChildFile ("lame");
+    const qentest::TestRegistry registry (qentest::Helper::none);
 
-    const qentest::TestRegistry withoutEncoder (qentest::Helper::none, encoder);
-    EXPECT_FALSE (withoutEncoder.canWriteMp3());
-    EXPECT_EQ (withoutEncoder.getWritingFormat (mp3Cbr192), nullptr);
-    EXPECT_NE (withoutEncoder.getWritingFormat (wav16), nullptr);
+    for (int choice = 0; choice < OutputTable::numRows; ++choice)
+        EXPECT_NE (registry.getWritingFormat (choice), nullptr) << OutputTable::getText (choice);
 
-    ASSERT_TRUE (encoder.replaceWithText ("#!/bin/sh\n"));
-    ASSERT_TRUE (encoder.setExecutePermission (true));
-
-    const qentest::TestRegistry withEncoder (qentest::Helper::none, encoder);
-    EXPECT_TRUE (withEncoder.canWriteMp3());
-    ASSERT_NE (withEncoder.getWritingFormat (mp3Cbr192), nullptr);
-    EXPECT_TRUE (withEncoder.getWritingFormat (mp3Cbr192)->getFileExtensions().contains (".mp3"));
-
-    // The encoder changes nothing of what is read.
-    EXPECT_EQ (withEncoder.getExtensions(), withoutEncoder.getExtensions());
+    EXPECT_TRUE (registry.getWritingFormat (mp3Cbr192)->getFileExtensions().contains (".mp3"));
+    EXPECT_EQ (registry.getWritingFormat (OutputTable::numRows), nullptr);
 }
 
-// The registry of the application's own lookup writes MP3 that an independent
-// decoder reads, wherever the encoder is found.
-TEST (FormatRegistry, TheEncoderFoundWritesMp3)
+// The registry's MP3 format, through JUCE's own call, writes MP3 that an
+// independent decoder reads.
+TEST (FormatRegistry, TheMp3FormatWritesMp3)
 {
-    QEN_SKIP_WITHOUT_MP3_ENCODER();
-
     const qentest::TestRegistry registry { qentest::Helper::none };
-    ASSERT_TRUE (registry.canWriteMp3());
 
     const qentest::TemporaryFolder folder;
     OutputFile file (folder.folder, "tone", "mp3");
     auto stream = std::make_unique<OutputFileStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (registry.getWritingFormat (mp3Cbr128)->createWriterFor (stream.get(), 44100, 2, 16, {}, 18));
+    std::unique_ptr<juce::AudioFormatWriter> writer (registry.getWritingFormat (mp3Cbr128)->createWriterFor (stream.get(), 44100, 2, 16, {}, 0));
     ASSERT_NE (writer, nullptr);
     stream.release();
 
@@ -193,38 +181,4 @@ TEST (FormatRegistry, TheEncoderFoundWritesMp3)
     const auto info = qentest::probe (file.getFile());
     EXPECT_EQ (info.type, "mp3");
     EXPECT_NEAR ((double) info.frames, 44100.0, 3 * 1152.0) << "soxi counts the encoder's delay and padding";
-}
-
-// Debian's lame is in /usr/bin; one installed by hand in /usr/local/bin comes first.
-TEST (FormatRegistry, TheEncoderIsLookedForFirstWhereItIsInstalledByHandThenOnThePath)
-{
-    const qentest::TemporaryFolder folder;
-    const auto byHand = folder.getChildFile ("local/lame");
-    const auto packaged = folder.getChildFile ("bin/lame");
-    const auto notExecutable = folder.getChildFile ("plain/lame");
-
-    for (const auto& file : { byHand, packaged, notExecutable })
-        ASSERT_TRUE (file.create().wasOk());
-
-    ASSERT_TRUE (byHand.setExecutePermission (true) && packaged.setExecutePermission (true));
-    const auto missing = folder.getChildFile ("nowhere/lame");
-    const auto path = [&folder] (const char* folders) { return juce::String (folders).replace ("@", folder.folder.getFullPathName()); };
-
-    struct Case
-    {
-        juce::File preferred;
-        juce::String searchPath;
-        juce::File found;
-    };
-
-    const Case cases[] = {
-        { byHand, path ("@/bin"), byHand },
-        { missing, path ("@/bin"), packaged },
-        { missing, path ("@/plain:@/none:@/bin"), packaged },
-        { missing, path ("bin:@/plain"), missing },
-        { missing, "", missing },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (FormatRegistry::findLameEncoder (c.preferred, c.searchPath), c.found) << c.searchPath;
 }

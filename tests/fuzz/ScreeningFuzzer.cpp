@@ -38,7 +38,7 @@ namespace
 // not started here). The sanitizers catch the rest.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const FormatRegistry registry (juce::File {}, juce::File {});
+    static const FormatRegistry registry (juce::File {});
     juce::AudioBuffer<float> buffer (2, 8192);
 
     for (int type = 0; type < registry.getNumTypes(); ++type)

@@ -57,7 +57,7 @@ namespace
 TEST (FlacLevels, EachChoiceIsWrittenAtItsLevel)
 {
     const TemporaryFolder folder;
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
     const auto source = makeSource (folder.getChildFile ("tones.wav"), 3 * 44100, 44100, 2, 16);
 
     for (const auto& level : levels)

@@ -36,12 +36,6 @@ TEST (OutputChoices, EachLossyChoiceWritesTheRateItsTextNames)
         if (row.writer != OutputTable::Writer::mp3 && row.writer != OutputTable::Writer::ogg)
             continue;
 
-        if (const auto why = missingMp3Encoder(); row.writer == OutputTable::Writer::mp3 && why.isNotEmpty())
-        {
-            std::cout << row.text << " is left out: " << why << ".\n";
-            continue;
-        }
-
         const auto destination = folder.getChildFile (row.name);
         ASSERT_TRUE (destination.createDirectory());
         const auto output = writeOutput (registry, choice, source, destination);

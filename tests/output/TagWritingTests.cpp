@@ -134,7 +134,7 @@ namespace
 TEST (TagWriting, EveryFamilyCarriesEveryField)
 {
     const TemporaryFolder folder;
-    const TestRegistry registry (Helper::none, juce::File {});
+    const TestRegistry registry (Helper::none);
     const auto source = makeSource (folder.getChildFile ("tones.wav"), 44100, 44100, 2, 16);
 
     for (const auto& family : families)
@@ -185,7 +185,7 @@ TEST (TagWriting, EveryFamilyCarriesEveryField)
 TEST (TagWriting, AnEmptySetWritesNoTag)
 {
     const TemporaryFolder folder;
-    const TestRegistry registry (Helper::none, juce::File {});
+    const TestRegistry registry (Helper::none);
     const auto source = makeSource (folder.getChildFile ("tones.wav"), 4410, 44100, 2, 16);
 
     for (const auto& family : families)
@@ -237,7 +237,7 @@ TEST (Id3Rendering, AnMp3StartingWithTheTagCarriesEveryField)
 TEST (VorbisWriting, TheSoundIsAsJucesWriterMadeIt)
 {
     const TemporaryFolder folder;
-    const TestRegistry registry (Helper::none, juce::File {});
+    const TestRegistry registry (Helper::none);
     const auto source = makeNoise (folder.getChildFile ("noise.wav"), 3);
     const std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (source.createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);

@@ -22,8 +22,8 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 
 packages=(qenconvert qenconverter)
 grep -q '^set(CPACK_COMPONENTS_ALL ".*decoder.*")$' "$build/CPackConfig.cmake" && packages+=(qenconverter-decoder)
-recommends=lame
-[ ${#packages[@]} -eq 3 ] && recommends="lame, qenconverter-decoder (= $version)"
+recommends=
+[ ${#packages[@]} -eq 3 ] && recommends="qenconverter-decoder (= $version)"
 
 # Per package: the files it installs besides its documentation, the packages
 # it must depend on (found by dpkg-shlibdeps or loaded at run time), those it
@@ -39,8 +39,8 @@ declare -A files=(
 desktop_only="libx11-6 libxext6 libxcursor1 libxinerama1 libxrender1 libxrandr2 libfreetype6 fontconfig-config
               fonts-dejavu-core libasound2 zenity"
 declare -A needs=(
-    [qenconvert]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0 libtag1v5"
-    [qenconverter]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0 libtag1v5 $desktop_only"
+    [qenconvert]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0 libmp3lame0 libtag1v5"
+    [qenconverter]="libc6 libstdc++6 libflac12 libvorbisenc2 libmpg123-0 libmp3lame0 libtag1v5 $desktop_only"
     [qenconverter-decoder]="libc6 libavcodec59 libavformat59"
 )
 declare -A shuns=(

@@ -97,7 +97,7 @@ namespace
 // when they are malformed; none may hang, run on or make memory grow.
 TEST (InputScreen, CorpusFilesAreReadAsAnIndependentDecoderReadsThemOrRefused)
 {
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
     const auto entries = qentest::CorpusEntry::loadAll();
     ASSERT_GT (entries.size(), 50u);
 
@@ -143,7 +143,7 @@ TEST (InputScreen, CorpusFilesAreReadAsAnIndependentDecoderReadsThemOrRefused)
 
 TEST (InputScreen, MissingFilesAndUnknownTypesAreRefused)
 {
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
     const qentest::TemporaryFolder folder;
     const auto wav = folder.getChildFile ("tone.wav");
     ASSERT_EQ (qentest::runCommand ("sox -n -r 8000 -c 1 " + qentest::quoted (wav.getFullPathName()) + " synth 0.1 sine 300").exitCode, 0);
@@ -161,7 +161,7 @@ TEST (InputScreen, MissingFilesAndUnknownTypesAreRefused)
 // JUCE's reader would then fail: so the walk itself must refuse it.
 TEST (InputScreen, AnOggChainWhoseLastLinkLacksItsHeadersIsRefused)
 {
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
     const auto file = juce::File (QEN_TEST_DATA).getChildFile ("ogg-pages-after-junk.bin");
     juce::FileInputStream stream (file);
     ASSERT_TRUE (stream.openedOk());

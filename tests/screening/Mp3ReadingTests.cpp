@@ -88,7 +88,7 @@ namespace
 // 24 kbit/s, each within 1e-6 of ffmpeg's own.
 TEST (Mp3Reading, LameMadeFilesLineUpWithTheirSources)
 {
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
     const qentest::TemporaryFolder folder;
     const auto cd = "cd " + qentest::quoted (folder.folder.getFullPathName()) + " && ";
     ASSERT_EQ (qentest::runCommand (cd + "convert -size 200x200 plasma:fractal picture.jpg").exitCode, 0);
@@ -141,7 +141,7 @@ TEST (Mp3Reading, LameMadeFilesLineUpWithTheirSources)
 // middle) are the samples a reading from the start gives there.
 TEST (Mp3Reading, ASeekGivesTheSamplesOfAReadingFromTheStart)
 {
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
     const qentest::TemporaryFolder folder;
     const auto source = folder.getChildFile ("source.wav");
     const auto mp3 = folder.getChildFile ("tone.mp3");
@@ -176,7 +176,7 @@ TEST (Mp3Reading, ASeekGivesTheSamplesOfAReadingFromTheStart)
 // an Info frame they line up with their source; without, they read whole.
 TEST (Mp3Reading, FreeFormatFilesAreRead)
 {
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
     const qentest::TemporaryFolder folder;
     const auto source = folder.getChildFile ("source.wav");
     ASSERT_EQ (qentest::runCommand ("sox -n -r 32000 -c 2 -b 16 " + qentest::quoted (source.getFullPathName())

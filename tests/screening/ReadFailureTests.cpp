@@ -67,7 +67,7 @@ TEST_P (ShrinkingSource, ReadsPastTheCutFailWithTheReason)
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
 
-    const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+    const qentest::TestRegistry registry (qentest::Helper::none);
 
     for (const auto isCut : { false, true })
     {

@@ -90,8 +90,8 @@ namespace qentest
     }
 
     //==============================================================================
-    Batch::Batch (const juce::File& lameEncoder, Converter::Pacing pacing)
-        : registry (Helper::none, lameEncoder), converter (registry, pacing)
+    Batch::Batch (Converter::Pacing pacing)
+        : registry (Helper::none), converter (registry, pacing)
     {
         model.onSourcesRemoved = [this] (const juce::Array<juce::File>& sources) { converter.sourcesRemoved (sources); };
     }

@@ -58,8 +58,8 @@ namespace qentest
     class Batch
     {
     public:
-        /** An engine that paces as asked, with the MP3 encoder at lameEncoder (or none). */
-        explicit Batch (const juce::File& lameEncoder = FormatRegistry::findLameEncoder(), Converter::Pacing pacing = Converter::noPacing);
+        /** An engine that paces as asked. */
+        explicit Batch (Converter::Pacing pacing = Converter::noPacing);
         ~Batch();
 
         /** Lists the files with the properties their readers report. */

@@ -215,16 +215,3 @@ namespace qentest
     }
 
 } // namespace qentest
-
-namespace qentest
-{
-
-    juce::String missingMp3Encoder()
-    {
-        if (FormatRegistry::findLameEncoder().existsAsFile())
-            return {};
-
-        return juce::String ("no MP3 encoder: neither ") + FormatRegistry::lameEncoderPath + " nor lame on the PATH";
-    }
-
-} // namespace qentest

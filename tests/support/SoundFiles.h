@@ -49,19 +49,3 @@ namespace qentest
     std::vector<int> decodeWithFfmpeg (const juce::File& file);
 
 } // namespace qentest
-
-namespace qentest
-{
-
-    /** Why a test that needs the MP3 encoder cannot run here, in words; empty when
-    the application's own lookup (FormatRegistry::findLameEncoder) finds one.
-*/
-    juce::String missingMp3Encoder();
-
-} // namespace qentest
-
-/** Skips the test, saying why, where the application would find no MP3 encoder. */
-#define QEN_SKIP_WITHOUT_MP3_ENCODER()                             \
-    if (const auto qenWhyNoEncoder = qentest::missingMp3Encoder(); \
-        qenWhyNoEncoder.isNotEmpty())                              \
-    GTEST_SKIP() << qenWhyNoEncoder

@@ -18,14 +18,12 @@ namespace qentest
     /** The helper's program for the choice; a file that does not exist for none. */
     juce::File findHelper (Helper helper);
 
-    /** The registry the programs make, with the decoding helper stated, and the
-        MP3 encoder found as the programs find it unless one is given.
-    */
+    /** The registry the programs make, with the decoding helper stated. */
     class TestRegistry : public FormatRegistry
     {
     public:
-        explicit TestRegistry (Helper helper, const juce::File& lameEncoder = FormatRegistry::findLameEncoder())
-            : FormatRegistry (lameEncoder, findHelper (helper))
+        explicit TestRegistry (Helper helper)
+            : FormatRegistry (findHelper (helper))
         {
         }
     };

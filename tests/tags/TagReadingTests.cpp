@@ -17,7 +17,7 @@ namespace
     /** The tags of a file as the reader the engine gets gives them. */
     TagSet readTags (const juce::File& file)
     {
-        const qentest::TestRegistry registry (qentest::Helper::none, juce::File {});
+        const qentest::TestRegistry registry (qentest::Helper::none);
         const auto reader = registry.openReader (file, registry.getTypeOf (file));
         return reader != nullptr ? CarriesTags::of (*reader) : TagSet();
     }
