@@ -8,6 +8,10 @@ namespace
     // How often a batch looks again whether the list has been read.
     constexpr int pollWhileReading = 20;
 
+    // The share of a file's progress its writing shows when it is read back
+    // after: decoding takes less time than encoding.
+    constexpr float writingShare = 0.8f;
+
     /** A time in the source as "1:42", or "1:02:03" from an hour on. */
     juce::String formatTime (juce::int64 frames, double sampleRate)
     {
@@ -90,7 +94,13 @@ float Converter::getFileProgress() const noexcept
 {
     // The length is set after the position is reset: read in that order.
     const auto length = lengthInSamples.load (std::memory_order_relaxed);
-    return getProgressOf (position.load (std::memory_order_relaxed), length);
+    const auto written = getProgressOf (position.load (std::memory_order_relaxed), length);
+
+    if (! readingBack)
+        return written;
+
+    const auto checked = checking ? getProgressOf (framesChecked.load (std::memory_order_relaxed), length) : 0.0f;
+    return writingShare * written + (1.0f - writingShare) * checked;
 }
 
 float Converter::getProgressOf (juce::int64 done, juce::int64 length) noexcept
@@ -115,6 +125,9 @@ int Converter::useTimeSlice()
 
 int Converter::runSlice()
 {
+    if (readBack != nullptr)
+        return checkBlock();
+
     if (position < lengthInSamples)
         return convertBlock();
 
@@ -151,6 +164,10 @@ int Converter::convertBlock()
         finishOutput (false);
         return pacing.afterBlock;
     }
+
+    // The block now holds, as integers, what the writer was given.
+    if (writtenDigest != nullptr)
+        writtenDigest->add (reinterpret_cast<const int* const*> (buffer.getArrayOfReadPointers()), 2, numFrames);
 
     position += numFrames;
 
@@ -190,6 +207,10 @@ int Converter::openNextFile()
     writer = std::move (made.writer);
     outputSource = entry.file;
     outputIndex = fileIndex;
+    framesChecked = 0;
+
+    if (readingBack && ReadBack::comparesSamples (outputChoice) && ! writer->isFloatingPoint())
+        writtenDigest = std::make_unique<SampleDigest> ((int) writer->getBitsPerSample());
     lengthInSamples = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
 
     if (lengthInSamples == 0)
@@ -209,13 +230,49 @@ juce::String Converter::describeReadFailure() const
 
 void Converter::finishOutput (bool everyBlockWritten)
 {
-    // Deleting the writer completes the file; only then can it take its final
-    // name. A writer that failed has said why by then, where it knows.
+    // Deleting the writer completes the file; only then can it be read back and
+    // take its final name. A writer that failed has said why by then, where it knows.
+    const auto sampleRate = reader->sampleRate;
     writer = nullptr;
     reader = nullptr;
 
     if (! everyBlockWritten)
         output->fail ("The output could not be written");
+
+    if (readingBack && output->sync())
+    {
+        if (beforeReadBack)
+            beforeReadBack (*output);
+
+        readBack = std::make_unique<ReadBack> (outputChoice, output->getDescriptor(), std::move (writtenDigest),
+                                               lengthInSamples.load(), sampleRate);
+        checking = true;
+        return;
+    }
+
+    settleOutput();
+}
+
+int Converter::checkBlock()
+{
+    if (readBack->readNext())
+    {
+        framesChecked = readBack->getFramesRead();
+        return pacing.afterBlock;
+    }
+
+    if (readBack->getFailure().isNotEmpty())
+        output->fail (readBack->getFailure());
+
+    readBack = nullptr;
+    checking = false;
+    settleOutput();
+    return pacing.afterBlock;
+}
+
+void Converter::settleOutput()
+{
+    writtenDigest = nullptr;
 
     if (output->commit())
     {
@@ -234,6 +291,9 @@ void Converter::abandonOutput()
         return;
 
     output->abandon();
+    readBack = nullptr;
+    checking = false;
+    writtenDigest = nullptr;
     writer = nullptr;
     reader = nullptr;
     output = nullptr;
