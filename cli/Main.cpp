@@ -104,7 +104,7 @@ namespace
                 seconds += (double) entry.lengthInSamples / entry.sampleRate;
 
         ProgressLine progress (stderr, isatty (STDERR_FILENO) != 0, commandLine.quiet, (int) entries.size(), seconds);
-        ParallelConversion conversion (registry, entries, { commandLine.choice, commandLine.outputFolder, jobs }, progress);
+        ParallelConversion conversion (registry, entries, { commandLine.choice, commandLine.outputFolder, jobs, commandLine.readingBack }, progress);
         const auto failed = conversion.run (signals.getStopRequest());
 
         if (signals.getStopRequest())

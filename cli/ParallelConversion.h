@@ -22,6 +22,7 @@ public:
         int choice = 0;
         juce::File outputFolder; // none: each output beside its source
         int jobs = 1;
+        bool readingBack = true; // each output read back before it takes its final name
     };
 
     ParallelConversion (const FormatRegistry&, std::vector<FileEntry> entriesToConvert, const Settings&, ProgressLine&);
