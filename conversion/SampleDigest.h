@@ -20,8 +20,6 @@ public:
     /** Adds numFrames frames of numChannels channels. */
     void add (const int* const* channels, int numChannels, int numFrames);
 
-    juce::int64 getNumFrames() const noexcept { return frames; }
-
     /** The first frame of the first span whose samples differ from other's, or -1
         when every span of both is equal and they hold the same frames.
     */

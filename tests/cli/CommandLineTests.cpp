@@ -27,6 +27,7 @@ TEST (CommandLine, OptionsAsSoxFlacAndLameUsersWriteThem)
         int jobs;
         bool quiet;
         int paths;
+        bool readingBack = true;
     };
 
     const Case cases[] = {
@@ -38,6 +39,7 @@ TEST (CommandLine, OptionsAsSoxFlacAndLameUsersWriteThem)
         { "--to \"24 bit AIFF\" a.wav", aiff24, "", 0, false, 1 },
         { "--out=dest --jobs=12 folder", wav16, "dest", 12, false, 1 },
         { "-- -starts-with-dash.wav", wav16, "", 0, false, 1 },
+        { "--no-verify -t flac-low a.wav", flacLow, "", 0, false, 1, false },
     };
 
     for (const auto& c : cases)
@@ -53,6 +55,7 @@ TEST (CommandLine, OptionsAsSoxFlacAndLameUsersWriteThem)
             << c.arguments;
         EXPECT_EQ (line.jobs, c.jobs) << c.arguments;
         EXPECT_EQ (line.paths.size(), c.paths) << c.arguments;
+        EXPECT_EQ (line.readingBack, c.readingBack) << c.arguments;
     }
 
     EXPECT_TRUE (parse ("-q a.wav").commandLine->quiet);
@@ -86,6 +89,7 @@ TEST (CommandLine, UsageErrorsSayWhatIsWrong)
         { "--out= a.wav", "--out needs a folder" },
         { "--frobnicate a.wav", "unknown option --frobnicate" },
         { "--help=yes", "unknown option --help=yes" },
+        { "--no-verify=yes a.wav", "unknown option --no-verify=yes" },
         { "- a.wav", "unknown option -" },
     };
 
