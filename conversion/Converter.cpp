@@ -99,7 +99,7 @@ float Converter::getFileProgress() const noexcept
     if (! readingBack)
         return written;
 
-    const auto checked = checking ? getProgressOf (framesChecked.load (std::memory_order_relaxed), length) : 0.0f;
+    const auto checked = checking ? shareChecked.load (std::memory_order_relaxed) : 0.0f;
     return writingShare * written + (1.0f - writingShare) * checked;
 }
 
@@ -207,7 +207,8 @@ int Converter::openNextFile()
     writer = std::move (made.writer);
     outputSource = entry.file;
     outputIndex = fileIndex;
-    framesChecked = 0;
+    outputChoiceOfFile = outputChoice;
+    shareChecked = 0.0f;
 
     if (readingBack && ReadBack::comparesSamples (outputChoice) && ! writer->isFloatingPoint())
         writtenDigest = std::make_unique<SampleDigest> ((int) writer->getBitsPerSample());
@@ -244,7 +245,7 @@ void Converter::finishOutput (bool everyBlockWritten)
         if (beforeReadBack)
             beforeReadBack (*output);
 
-        readBack = std::make_unique<ReadBack> (outputChoice, output->getDescriptor(), std::move (writtenDigest),
+        readBack = std::make_unique<ReadBack> (outputChoiceOfFile, output->getDescriptor(), std::move (writtenDigest),
                                                lengthInSamples.load(), sampleRate);
         checking = true;
         return;
@@ -257,7 +258,7 @@ int Converter::checkBlock()
 {
     if (readBack->readNext())
     {
-        framesChecked = readBack->getFramesRead();
+        shareChecked = readBack->getShareRead();
         return pacing.afterBlock;
     }
 

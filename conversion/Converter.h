@@ -145,7 +145,7 @@ private:
     std::function<void (OutputFile&)> beforeReadBack;
     std::atomic<bool> readingBack { true };
     std::atomic<bool> checking { false };
-    std::atomic<juce::int64> framesChecked { 0 };
+    std::atomic<float> shareChecked { 0.0f };
     std::atomic<int> fileIndex { -1 };
     std::atomic<juce::int64> position { 0 };
     std::atomic<juce::int64> lengthInSamples { 0 };
@@ -160,9 +160,11 @@ private:
 
     OutputFactory outputs;
 
-    // The source of output, and the index of its entry when it was opened.
+    // The source of output, the index of its entry and the output choice when it
+    // was opened: a batch that completes it after a cancel may have another.
     juce::File outputSource;
     int outputIndex = -1;
+    int outputChoiceOfFile = wav16;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Converter)
 };

@@ -9,6 +9,8 @@ namespace
 {
     using Writer = OutputTable::Writer;
 
+    constexpr int readAheadBytes = 1 << 20;
+
     /** 1234567 as "1,234,567". */
     juce::String withThousands (juce::int64 number)
     {
@@ -74,17 +76,25 @@ void ReadBack::open (int outputChoice, int descriptor)
     if (row->writer == Writer::ogg)
         pages = std::make_unique<OggPageCheck> (descriptor);
 
-    // The stream is the reader's, or deleted with a format's refusal.
-    reader = makeReader (row->writer, new DescriptorInputStream (descriptor));
+    // The stream is the reader's, or deleted with a format's refusal. Buffered:
+    // JUCE's readers ask for a few kilobytes at a time, each a system call.
+    reader = makeReader (row->writer, new juce::BufferedInputStream (new DescriptorInputStream (descriptor), readAheadBytes, true));
 
     if (reader == nullptr)
         return fail ("it cannot be opened as " + juce::String (row->extension).toUpperCase());
 
     // The length the file itself declares: the header's for WAV and AIFF, the
     // STREAMINFO's for FLAC, the LAME frame's or the last granule's otherwise.
-    if (reader->lengthInSamples != framesWritten)
-        return fail ("it is " + describeLength (std::abs (reader->lengthInSamples - framesWritten))
-                     + (reader->lengthInSamples < framesWritten ? " shorter" : " longer") + " than written");
+    // An MP3 encoder may resample (96 kHz to 48, say): its length then is the
+    // written one at its rate, give or take the frame its rounding leaves.
+    const auto isResampled = reader->sampleRate != sampleRate;
+    framesExpected = isResampled ? (juce::int64) ((double) framesWritten * reader->sampleRate / sampleRate) : framesWritten;
+    const auto difference = reader->lengthInSamples - framesExpected;
+
+    if (std::abs (difference) > (isResampled ? 1 : 0))
+        return fail ("it is " + describeLength (std::abs (difference)) + (difference < 0 ? " shorter" : " longer") + " than written");
+
+    framesExpected = reader->lengthInSamples;
 
     if (written != nullptr)
         readDigest = std::make_unique<SampleDigest> ((int) reader->bitsPerSample);
@@ -109,7 +119,7 @@ bool ReadBack::readNext()
         pages = nullptr;
     }
 
-    if (framesRead < framesWritten)
+    if (framesRead < framesExpected)
         return readBlock();
 
     compareSamples();
@@ -118,7 +128,7 @@ bool ReadBack::readNext()
 
 bool ReadBack::readBlock()
 {
-    const auto numFrames = (int) juce::jmin ((juce::int64) blockFrames, framesWritten - framesRead);
+    const auto numFrames = (int) juce::jmin ((juce::int64) blockFrames, framesExpected - framesRead);
     int* const channels[] = { left.get(), right.get() };
 
     if (! reader->read (channels, 2, framesRead, numFrames, true))
@@ -126,7 +136,7 @@ bool ReadBack::readBlock()
         const auto* reporter = dynamic_cast<const ReportsReadFailure*> (reader.get());
         const auto words = reporter != nullptr ? reporter->getReadFailure() : juce::String();
 
-        fail (words.isNotEmpty() ? words : "it stops decoding " + describeLength (framesWritten - framesRead) + " before its end");
+        fail (words.isNotEmpty() ? words : "it stops decoding " + describeLength (framesExpected - framesRead) + " before its end");
         return false;
     }
 
@@ -147,7 +157,7 @@ void ReadBack::compareSamples()
     if (first < 0)
         return;
 
-    const auto last = juce::jmin (first + SampleDigest::spanFrames, framesWritten) - 1;
+    const auto last = juce::jmin (first + SampleDigest::spanFrames, framesExpected) - 1;
     fail ("frames " + withThousands (first) + " to " + withThousands (last) + " differ (at "
           + juce::String ((double) first / sampleRate, 1) + " s)");
 }
@@ -161,6 +171,7 @@ void ReadBack::fail (const juce::String& clause)
 juce::String ReadBack::describeLength (juce::int64 frames) const
 {
     // A difference under a tenth of a second is told in frames, not as "0.0 s".
-    const auto seconds = sampleRate > 0.0 ? (double) frames / sampleRate : 0.0;
+    const auto rate = reader != nullptr ? reader->sampleRate : sampleRate;
+    const auto seconds = rate > 0.0 ? (double) frames / rate : 0.0;
     return seconds >= 0.1 ? juce::String (seconds, 1) + " s" : withThousands (frames) + (frames == 1 ? " frame" : " frames");
 }

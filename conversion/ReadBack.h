@@ -35,8 +35,8 @@ public:
     /** Reads the next block; false once the file is read to its end or a fault is found. */
     bool readNext();
 
-    /** The frames read back so far. */
-    juce::int64 getFramesRead() const noexcept { return framesRead; }
+    /** The share of the file read back so far, 0 to 1. */
+    float getShareRead() const noexcept { return framesExpected > 0 ? (float) framesRead / (float) framesExpected : 1.0f; }
 
     /** Why the file does not hold what was written, in words for the file list; empty while nothing is wrong. */
     const juce::String& getFailure() const noexcept { return failure; }
@@ -57,6 +57,7 @@ private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     const juce::int64 framesWritten;
     const double sampleRate;
+    juce::int64 framesExpected = 0; // at the file's own rate
     juce::int64 framesRead = 0;
     juce::HeapBlock<int> left { blockFrames }, right { blockFrames };
     juce::String failure;
