@@ -59,6 +59,12 @@ expect_status 0 "$qenconvert" -q -t wav24 "$work/beside/Album"
 [ -f "$work/beside/Album/CD2/02.wav" ] && [ -f "$work/beside/Album/CD1/01 Intro.wav" ] || fail "outputs are not beside their sources"
 [ "$(soxi -b "$work/beside/Album/CD2/02.wav")" = 24 ] || fail "wav24 is not 24 bits"
 
+# Read back by default; --no-verify writes the same file without reading it back.
+"$qenconvert" --help | grep -q -- '--no-verify' || fail "--help does not describe --no-verify"
+expect_status 0 "$qenconvert" -q -t flac-high --out "$work/verify" "$in/loose.aiff"
+expect_status 0 "$qenconvert" -q --no-verify -t flac-high --out "$work/no-verify" "$in/loose.aiff"
+cmp -s "$work/verify/loose.flac" "$work/no-verify/loose.flac" || fail "--no-verify wrote another file"
+
 # --- Failures: loud, precise, and the rest still converted.
 head -c 5000 /dev/urandom > "$work/broken.wav"
 expect_status 1 "$qenconvert" -q --out "$work/mixed" "$work/broken.wav" "$in/loose.aiff" "$work/missing.flac" "$in/Album/notes.txt"
