@@ -212,6 +212,7 @@ int Converter::openNextFile()
 
     if (readingBack && ReadBack::comparesSamples (outputChoice) && ! writer->isFloatingPoint())
         writtenDigest = std::make_unique<SampleDigest> ((int) writer->getBitsPerSample());
+
     lengthInSamples = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
 
     if (lengthInSamples == 0)
