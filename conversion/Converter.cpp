@@ -8,10 +8,6 @@ namespace
     // How often a batch looks again whether the list has been read.
     constexpr int pollWhileReading = 20;
 
-    // The share of a file's progress its writing shows when it is read back
-    // after: decoding takes less time than encoding.
-    constexpr float writingShare = 0.8f;
-
     /** A time in the source as "1:42", or "1:02:03" from an hour on. */
     juce::String formatTime (juce::int64 frames, double sampleRate)
     {
@@ -99,8 +95,11 @@ float Converter::getFileProgress() const noexcept
     if (! readingBack)
         return written;
 
-    const auto checked = checking ? shareChecked.load (std::memory_order_relaxed) : 0.0f;
-    return writingShare * written + (1.0f - writingShare) * checked;
+    if (checking)
+        return writingShare + (1.0f - writingShare) * shareChecked.load (std::memory_order_relaxed);
+
+    // Before the first file, and once a file has been read back, the whole ring.
+    return written < 1.0f ? writingShare * written : 1.0f;
 }
 
 float Converter::getProgressOf (juce::int64 done, juce::int64 length) noexcept

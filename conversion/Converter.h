@@ -89,6 +89,11 @@ public:
     */
     float getFileProgress() const noexcept;
 
+    /** The share of a file's progress its writing shows when it is read back
+        after; the reading back shows the rest. Decoding takes less time than encoding.
+    */
+    static constexpr float writingShare = 0.8f;
+
     /** The share of a file of length frames that done frames are; 1 for an empty file. */
     static float getProgressOf (juce::int64 done, juce::int64 length) noexcept;
 
