@@ -2,7 +2,9 @@
 // the best command-line tools at equal settings; then decoding, an MP3, an Ogg
 // Vorbis and a FLAC source converted to 16-bit WAV beside their command-line
 // decoders; then the reading of each coding the application decodes itself,
-// converted to 16-bit WAV beside sox (or ffmpeg, where sox cannot read it).
+// converted to 16-bit WAV beside sox (or ffmpeg, where sox cannot read it); then
+// the read-back of one output of each family, on against off, beside an
+// independent decoder of that output.
 //
 //   ConvertBench [work folder] [runs] [rows, e.g. 0,1,10,mp3,ogg,flac,codings]
 //
@@ -16,7 +18,9 @@
 #include "output/OutputTable.h"
 #include "files/FilesModel.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -70,6 +74,7 @@ namespace
         double seconds = 0;
         double cpuSeconds = 0;
         double busySeconds = 0;
+        double checkingSeconds = 0, checkingCpuSeconds = 0; // in the slices that read outputs back
         long peakKilobytes = 0;
         bool ok = false;
     };
@@ -186,6 +191,14 @@ namespace
     }
 
     //==============================================================================
+    double getCpuSeconds (int who)
+    {
+        rusage usage {};
+        getrusage (who, &usage);
+        return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+             + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
+    }
+
     // The engine's time slices, timed: what is not spent in them is the pauses the
     // engine asks for (5 ms after a block, 150 ms after opening a file, counted
     // from the start of the slice) and the thread's own 1 ms wait after a slice.
@@ -196,18 +209,29 @@ namespace
 
         int useTimeSlice() override
         {
+            const auto isChecking = isCheckingOutput();
+            const auto cpu = getCpuSeconds (RUSAGE_THREAD);
             const auto start = juce::Time::getMillisecondCounterHiRes();
             const auto pause = runSlice();
-            busyMilliseconds += juce::Time::getMillisecondCounterHiRes() - start;
+            const auto spent = juce::Time::getMillisecondCounterHiRes() - start;
+            busyMilliseconds += spent;
+
+            if (isChecking)
+            {
+                checkingMilliseconds += spent;
+                checkingCpuSeconds += getCpuSeconds (RUSAGE_THREAD) - cpu;
+            }
+
             return pause;
         }
 
-        double busyMilliseconds = 0;
+        double busyMilliseconds = 0, checkingMilliseconds = 0, checkingCpuSeconds = 0;
     };
 
     // The child: one batch of the engine, started as the application starts it;
-    // it writes the seconds spent in the engine's time slices to busyReport.
-    int convertWithEngine (int choice, const juce::File& destination, const juce::File& busyReport,
+    // it writes the seconds spent in the engine's time slices, and those of the
+    // slices that read outputs back with their CPU seconds, to busyReport.
+    int convertWithEngine (int choice, bool readingBack, const juce::File& destination, const juce::File& busyReport,
                            const juce::StringArray& paths)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -235,12 +259,14 @@ namespace
         model.setEntries (entries);
 
         TimedEngine timed (registry);
+        timed.setReadingBack (readingBack);
         timed.startBatch (model, destination, choice);
 
         while (timed.isConverting())
             juce::Thread::sleep (5);
 
-        const auto report = juce::String (timed.busyMilliseconds / 1000.0);
+        const auto report = juce::String (timed.busyMilliseconds / 1000.0) + " " + juce::String (timed.checkingMilliseconds / 1000.0) + " "
+                          + juce::String (timed.checkingCpuSeconds);
         return busyReport.replaceWithText (report) ? 0 : 1;
     }
 
@@ -386,25 +412,29 @@ namespace
         juce::File work, output, self;
         int runs = 1;
 
-        Measurement engine (int choice, const juce::Array<juce::File>& files) const
+        Measurement engine (int choice, const juce::Array<juce::File>& files, bool readingBack = true) const
+        {
+            return best ([&] { return engineOnce (choice, files, readingBack); }, runs);
+        }
+
+        Measurement engineOnce (int choice, const juce::Array<juce::File>& files, bool readingBack) const
         {
             const auto busyReport = work.getChildFile ("busy seconds");
+            output.deleteRecursively();
+            output.createDirectory();
 
-            return best ([&] {
-                output.deleteRecursively();
-                output.createDirectory();
+            juce::StringArray arguments { self.getFullPathName(), "--engine", juce::String (choice), readingBack ? "1" : "0",
+                                          output.getFullPathName(), busyReport.getFullPathName() };
 
-                juce::StringArray arguments { self.getFullPathName(), "--engine", juce::String (choice), output.getFullPathName(),
-                                              busyReport.getFullPathName() };
+            for (const auto& file : files)
+                arguments.add (file.getFullPathName());
 
-                for (const auto& file : files)
-                    arguments.add (file.getFullPathName());
-
-                auto measured = run (arguments);
-                measured.busySeconds = busyReport.loadFileAsString().getDoubleValue();
-                return measured;
-            },
-                         runs);
+            auto measured = run (arguments);
+            const auto report = juce::StringArray::fromTokens (busyReport.loadFileAsString(), " ", "");
+            measured.busySeconds = report[0].getDoubleValue();
+            measured.checkingSeconds = report[1].getDoubleValue();
+            measured.checkingCpuSeconds = report[2].getDoubleValue();
+            return measured;
         }
 
         /** The fastest of the peers, and its name. */
@@ -459,16 +489,88 @@ namespace
     }
 }
 
+namespace
+{
+    // One output of each family, and an independent decoder that reads it to nowhere.
+    struct ReadBackRow
+    {
+        int choice;
+        const char* decoder; // a command line with {in}
+    };
+
+    const ReadBackRow readBackRows[] = {
+        { wav16, "sox -D {in} -t null -" },
+        { aiff16, "sox -D {in} -t null -" },
+        { flacMedium, "flac -s -d -t {in}" },
+        { mp3Cbr192, "mpg123 -q -t {in}" },
+        { ogg192, "oggdec -Q -o /dev/null {in}" },
+    };
+
+    /** Drops a file's pages from the system's cache, as the engine does before it reads back. */
+    void dropFromCache (const juce::File& file)
+    {
+        const auto handle = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        ::posix_fadvise (handle, 0, 0, POSIX_FADV_DONTNEED);
+        ::close (handle);
+    }
+
+    /** The read-back's cost: the engine with it and without it, run by turns; its
+        own slices; and the decoder on the output, from the disk and from the cache.
+    */
+    void timeReadBack (const Bench& bench, const juce::File& source)
+    {
+        std::printf ("\nRead-back of %s: the engine with it and without, run by turns (best of %d each),\n"
+                     "seconds in the engine's slices (its designed pauses left out) and CPU seconds of the\n"
+                     "whole process (encoders included); the read-back's own slices (wall, CPU), its share\n"
+                     "of the time in the slices, and an independent decoder of the same output read from\n"
+                     "the disk and from the cache; ratio is the read-back against that decoder from the disk.\n\n",
+                     source.getFileName().toRawUTF8(), bench.runs);
+        std::printf ("%-18s %7s %7s %7s %7s %7s %7s %6s %-8s %7s %7s %6s\n", "choice", "on s", "off s", "on CPU", "off CPU",
+                     "check s", "chk CPU", "share", "decoder", "disk s", "cache s", "ratio");
+
+        for (const auto& row : readBackRows)
+        {
+            Measurement on, off, disk, cache;
+
+            for (int i = 0; i < bench.runs; ++i)
+            {
+                const auto withIt = bench.engineOnce (row.choice, { source }, true);
+                const auto without = bench.engineOnce (row.choice, { source }, false);
+                const auto output = bench.output.getChildFile (source.getFileNameWithoutExtension() + "."
+                                                               + OutputTable::find (row.choice)->extension);
+                const auto decode = shell (juce::String (row.decoder).replace ("{in}", quoted (output)));
+                dropFromCache (output);
+                const auto fromDisk = run (decode);
+                const auto fromCache = run (decode);
+
+                on = i == 0 || withIt.busySeconds < on.busySeconds ? withIt : on;
+                off = i == 0 || without.busySeconds < off.busySeconds ? without : off;
+                disk = i == 0 || fromDisk.seconds < disk.seconds ? fromDisk : disk;
+                cache = i == 0 || fromCache.seconds < cache.seconds ? fromCache : cache;
+            }
+
+            std::printf ("%-18s %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f %5.1f%% %-8s %7.2f %7.2f %6.2f%s\n",
+                         OutputTable::getText (row.choice).toRawUTF8(),
+                         on.busySeconds, off.busySeconds, on.cpuSeconds, off.cpuSeconds,
+                         on.checkingSeconds, on.checkingCpuSeconds, 100.0 * on.checkingSeconds / on.busySeconds,
+                         juce::String (row.decoder).upToFirstOccurrenceOf (" ", false, false).toRawUTF8(), disk.seconds,
+                         cache.seconds, on.checkingSeconds / disk.seconds, on.ok && off.ok && disk.ok ? "" : "  (a run failed)");
+            std::fflush (stdout);
+        }
+    }
+}
+
 int main (int argc, char** argv)
 {
-    if (argc >= 5 && juce::String (argv[1]) == "--engine")
+    if (argc >= 6 && juce::String (argv[1]) == "--engine")
     {
         juce::StringArray paths;
 
-        for (int i = 5; i < argc; ++i)
+        for (int i = 6; i < argc; ++i)
             paths.add (argv[i]);
 
-        return convertWithEngine (juce::String (argv[2]).getIntValue(), juce::File (argv[3]), juce::File (argv[4]), paths);
+        return convertWithEngine (juce::String (argv[2]).getIntValue(), juce::String (argv[3]) == "1", juce::File (argv[4]),
+                                  juce::File (argv[5]), paths);
     }
 
     Bench bench;
@@ -562,6 +664,9 @@ int main (int argc, char** argv)
                      ours.ok && alone.ok ? "" : "  (a run failed)");
         std::fflush (stdout);
     }
+
+    if (isChosen ("readback"))
+        timeReadBack (bench, files[0]);
 
     bench.output.deleteRecursively();
     return 0;

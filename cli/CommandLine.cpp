@@ -107,6 +107,10 @@ ParsedCommandLine CommandLine::parse (const juce::StringArray& arguments)
         {
             commandLine.tags = false;
         }
+        else if (option == "--no-verify" && ! hasInlineValue)
+        {
+            commandLine.readingBack = false;
+        }
         else if (const auto action = findAction (option); action && ! hasInlineValue)
         {
             commandLine.action = *action;
@@ -135,6 +139,7 @@ juce::String CommandLine::getUsage()
            "      --no-tags       write the outputs without the sources' tags (title,\n"
            "                      artist, album, cover, ...), which they carry otherwise\n"
            "  -q, --quiet         print only failures\n"
+           "      --no-verify     do not read each output back before naming it\n"
            "  -i, --info          print what each file holds instead of converting\n"
            "      --choices       list the outputs\n"
            "  -h, --help          print this help\n"
@@ -146,6 +151,12 @@ juce::String CommandLine::getUsage()
            "MKV and 3GP videos; extensions in any case of letters. No existing file is\n"
            "ever replaced: an output whose name is taken gets the next free one,\n"
            "\"name (1).ext\".\n"
+           "\n"
+           "Each output is read back from the disk before it takes its final name: WAV,\n"
+           "AIFF and FLAC must give back every sample written and declare its length (a\n"
+           "FLAC its frames' CRCs and MD5 signature too); MP3 and Ogg Vorbis must decode\n"
+           "without an error to the source's length, an Ogg file's pages in sequence and\n"
+           "with their CRCs. An output that does not read back fails and is removed.\n"
            "\n"
            "Exit status: 0 when every file converted, 1 when some failed, 2 for a usage\n"
            "error, 130 or 143 when stopped by SIGINT or SIGTERM.\n";

@@ -26,7 +26,8 @@ struct CommandLine
     juce::File outputFolder; // none: each output beside its source
     int jobs = 0;            // 0: one per core
     bool quiet = false;
-    bool tags = true; // false: the outputs carry none of their sources' tags
+    bool tags = true;        // false: the outputs carry none of their sources' tags
+    bool readingBack = true; // --no-verify turns it off
     juce::StringArray paths;
 
     /** Reads the arguments after the program's name; paths are resolved against

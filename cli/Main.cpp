@@ -100,7 +100,8 @@ namespace
 
         ProgressLine progress (stderr, isatty (STDERR_FILENO) != 0, commandLine.quiet, (int) entries.size(), seconds);
         const auto tags = commandLine.tags ? Converter::Tags::carried : Converter::Tags::dropped;
-        ParallelConversion conversion (registry, entries, { commandLine.choice, commandLine.outputFolder, jobs, tags }, progress);
+        ParallelConversion conversion (registry, entries, { commandLine.choice, commandLine.outputFolder, jobs, tags, commandLine.readingBack },
+                                       progress);
         const auto failed = conversion.run (signals.getStopRequest());
 
         if (signals.getStopRequest())

@@ -82,6 +82,7 @@ void ParallelConversion::convertEntry (Job& job, const FileEntry& entry, const s
     // The engine converts its list from the start: a list of this one file.
     job.list.set ({ entry.file, entry.type, settings.outputFolder == juce::File() ? juce::String() : entry.folder });
     job.rateOfCurrentFile = entry.sampleRate;
+    job.engine.setReadingBack (settings.readingBack);
     job.engine.setUpBatch (job.list, getDestination (entry), settings.choice, settings.tags);
 
     while (job.engine.runSlice() >= 0)
@@ -107,7 +108,7 @@ double ParallelConversion::getSecondsDone() const
 
     for (const auto& job : jobs)
         if (const auto rate = job->rateOfCurrentFile.load(); rate > 0.0)
-            seconds += (double) job->engine.getFramesDone() / rate;
+            seconds += (double) job->engine.getFileProgress() * (double) job->engine.getFileLength() / rate;
 
     return seconds;
 }

@@ -23,6 +23,7 @@ public:
         juce::File outputFolder; // none: each output beside its source
         int jobs = 1;
         Converter::Tags tags = Converter::Tags::carried;
+        bool readingBack = true; // each output read back before it takes its final name
     };
 
     ParallelConversion (const FormatRegistry&, std::vector<FileEntry> entriesToConvert, const Settings&, ProgressLine&);

@@ -22,7 +22,9 @@ void ConvertOverlay::paint (juce::Graphics& g)
     g.fillRoundedRectangle (middle.withBottom ((float) cancelButton.getBottom() + 15.0f), 3.0f);
 
     g.setColour (juce::Colours::white);
-    g.drawText ("Converting " + juce::String (converter.getFileIndex() + 1) + " / " + juce::String (converter.getNumFiles()),
+    // The output just written is read back before it takes its name.
+    const auto* doing = converter.isCheckingOutput() ? "Checking " : "Converting ";
+    g.drawText (doing + juce::String (converter.getFileIndex() + 1) + " / " + juce::String (converter.getNumFiles()),
                 middle.reduced (10.0f), juce::Justification::centredTop, true);
 }
 

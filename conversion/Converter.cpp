@@ -97,7 +97,16 @@ float Converter::getFileProgress() const noexcept
 {
     // The length is set after the position is reset: read in that order.
     const auto length = lengthInSamples.load (std::memory_order_relaxed);
-    return getProgressOf (position.load (std::memory_order_relaxed), length);
+    const auto written = getProgressOf (position.load (std::memory_order_relaxed), length);
+
+    if (! readingBack)
+        return written;
+
+    if (checking)
+        return writingShare + (1.0f - writingShare) * shareChecked.load (std::memory_order_relaxed);
+
+    // Before the first file, and once a file has been read back, the whole ring.
+    return written < 1.0f ? writingShare * written : 1.0f;
 }
 
 float Converter::getProgressOf (juce::int64 done, juce::int64 length) noexcept
@@ -122,6 +131,9 @@ int Converter::useTimeSlice()
 
 int Converter::runSlice()
 {
+    if (readBack != nullptr)
+        return checkBlock();
+
     if (position < lengthInSamples)
         return convertBlock();
 
@@ -158,6 +170,10 @@ int Converter::convertBlock()
         finishOutput (false);
         return pacing.afterBlock;
     }
+
+    // The block now holds, as integers, what the writer was given.
+    if (writtenDigest != nullptr)
+        writtenDigest->add (reinterpret_cast<const int* const*> (buffer.getArrayOfReadPointers()), 2, numFrames);
 
     position += numFrames;
 
@@ -197,6 +213,12 @@ int Converter::openNextFile()
     writer = std::move (made.writer);
     outputSource = entry.file;
     outputIndex = fileIndex;
+    outputChoiceOfFile = outputChoice;
+    shareChecked = 0.0f;
+
+    if (readingBack && ReadBack::comparesSamples (outputChoice) && ! writer->isFloatingPoint())
+        writtenDigest = std::make_unique<SampleDigest> ((int) writer->getBitsPerSample());
+
     lengthInSamples = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
 
     if (lengthInSamples == 0)
@@ -216,13 +238,49 @@ juce::String Converter::describeReadFailure() const
 
 void Converter::finishOutput (bool everyBlockWritten)
 {
-    // Deleting the writer completes the file; only then can it take its final
-    // name. A writer that failed has said why by then, where it knows.
+    // Deleting the writer completes the file; only then can it be read back and
+    // take its final name. A writer that failed has said why by then, where it knows.
+    const auto sampleRate = reader->sampleRate;
     writer = nullptr;
     reader = nullptr;
 
     if (! everyBlockWritten)
         output->fail ("The output could not be written");
+
+    if (readingBack && output->sync())
+    {
+        if (beforeReadBack)
+            beforeReadBack (*output);
+
+        readBack = std::make_unique<ReadBack> (outputChoiceOfFile, output->getDescriptor(), std::move (writtenDigest),
+                                               lengthInSamples.load(), sampleRate);
+        checking = true;
+        return;
+    }
+
+    settleOutput();
+}
+
+int Converter::checkBlock()
+{
+    if (readBack->readNext())
+    {
+        shareChecked = readBack->getShareRead();
+        return pacing.afterBlock;
+    }
+
+    if (readBack->getFailure().isNotEmpty())
+        output->fail (readBack->getFailure());
+
+    readBack = nullptr;
+    checking = false;
+    settleOutput();
+    return pacing.afterBlock;
+}
+
+void Converter::settleOutput()
+{
+    writtenDigest = nullptr;
 
     if (output->commit())
     {
@@ -241,6 +299,9 @@ void Converter::abandonOutput()
         return;
 
     output->abandon();
+    readBack = nullptr;
+    checking = false;
+    writtenDigest = nullptr;
     writer = nullptr;
     reader = nullptr;
     output = nullptr;

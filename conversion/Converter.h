@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/ConversionList.h"
+#include "conversion/ReadBack.h"
 #include "formats/FormatRegistry.h"
 #include "output/OutputFactory.h"
 
@@ -8,8 +9,10 @@
     after another, on its own thread, with the formats of the registry it is
     given.
 
-    Each output takes its final name only once it is complete (OutputFile); the
-    engine records in the list which entries were converted and why the others
+    Each output takes its final name only once it is complete (OutputFile) and,
+    unless reading back is turned off, has been read back from the disk and
+    found to hold what was written (ReadBack), in slices of its own after the
+    writing; the engine records in the list which entries were converted and why the others
     failed. An output whose source cannot be read to its end (a file that
     shrank, an I/O error, damaged lossless data) fails, with the time where
     reading stopped. Converted entries leave the list when the batch ends or is
@@ -78,13 +81,30 @@ public:
     */
     void sourcesRemoved (const juce::Array<juce::File>& sources);
 
+    /** Whether each output is read back before it takes its final name; on
+        unless turned off. Only while no batch runs.
+    */
+    void setReadingBack (bool shouldReadBack) { readingBack = shouldReadBack; }
+
+    /** A test's way in: called with each output after its writer has finished
+        and its data is synced, just before it is read back. Only while no batch runs.
+    */
+    void setBeforeReadBack (std::function<void (OutputFile&)> call) { beforeReadBack = std::move (call); }
+
     //==============================================================================
     // Safe to ask from any thread while a batch runs.
 
     bool isConverting() const noexcept { return converting; }
 
-    /** The share of the current file converted, 0 to 1 (1 for an empty file). */
+    /** The share of the current file converted, 0 to 1 (1 for an empty file);
+        its reading back is the last part of it.
+    */
     float getFileProgress() const noexcept;
+
+    /** The share of a file's progress its writing shows when it is read back
+        after; the reading back shows the rest. Decoding takes less time than encoding.
+    */
+    static constexpr float writingShare = 0.8f;
 
     /** The share of a file of length frames that done frames are; 1 for an empty file. */
     static float getProgressOf (juce::int64 done, juce::int64 length) noexcept;
@@ -92,6 +112,9 @@ public:
     /** The frames of the current file converted so far, and its length. */
     juce::int64 getFramesDone() const noexcept { return position; }
     juce::int64 getFileLength() const noexcept { return lengthInSamples; }
+
+    /** True while the current output is read back. */
+    bool isCheckingOutput() const noexcept { return checking; }
 
     /** The index in the list of the file being converted; -1 before the first. */
     int getFileIndex() const noexcept { return fileIndex; }
@@ -108,10 +131,12 @@ public:
 private:
     int useTimeSlice() override;
     int convertBlock();
+    int checkBlock();
     int openNextFile();
     int endBatch();
     juce::String describeReadFailure() const;
     void finishOutput (bool everyBlockWritten);
+    void settleOutput();
     void abandonOutput();
     void stopWork();
 
@@ -133,6 +158,12 @@ private:
     std::unique_ptr<OutputFile> output;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<SampleDigest> writtenDigest;
+    std::unique_ptr<ReadBack> readBack;
+    std::function<void (OutputFile&)> beforeReadBack;
+    std::atomic<bool> readingBack { true };
+    std::atomic<bool> checking { false };
+    std::atomic<float> shareChecked { 0.0f };
     std::atomic<int> fileIndex { -1 };
     std::atomic<juce::int64> position { 0 };
     std::atomic<juce::int64> lengthInSamples { 0 };
@@ -147,9 +178,11 @@ private:
 
     OutputFactory outputs;
 
-    // The source of output, and the index of its entry when it was opened.
+    // The source of output, the index of its entry and the output choice when it
+    // was opened: a batch that completes it after a cancel may have another.
     juce::File outputSource;
     int outputIndex = -1;
+    int outputChoiceOfFile = wav16;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Converter)
 };

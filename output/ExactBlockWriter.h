@@ -12,7 +12,9 @@ class ExactBlockWriter
 {
 public:
     /** Writes the first numFrames of block. The block's samples are turned into
-        integers in place, so its content is lost.
+        integers in place, so its content is lost: for a writer that is not of
+        floating point, the block's memory then holds, as ints, exactly what the
+        writer was given, which the engine's read-back digests.
     */
     static bool write (juce::AudioFormatWriter& writer, juce::AudioBuffer<float>& block, int numFrames);
 

@@ -170,9 +170,8 @@ bool OutputFile::commit()
         return false;
     }
 
-    // The data must be on the disk before the name says it is complete.
-    if (::fsync (handle) != 0 && errno != EINVAL)
-        fail (describeError (errno, folder));
+    if (! synced)
+        sync();
 
     if (hasFailed() || (naming != Naming::finalNameAtOnce && ! takeFinalName()))
     {
@@ -186,6 +185,26 @@ bool OutputFile::commit()
     committed = true;
     ::close (handle);
     handle = -1;
+    return true;
+}
+
+bool OutputFile::sync()
+{
+    if (handle < 0 || hasFailed())
+        return false;
+
+    // The data must be on the disk before the name says it is complete.
+    if (::fsync (handle) != 0 && errno != EINVAL)
+    {
+        fail (describeError (errno, folder));
+        return false;
+    }
+
+    // Only clean pages can be dropped, which they all are after the sync: the
+    // read-back that follows then sees what the disk returns, not the memory
+    // the writer filled.
+    ::posix_fadvise (handle, 0, 0, POSIX_FADV_DONTNEED);
+    synced = true;
     return true;
 }
 

@@ -13,8 +13,10 @@
     in the destination folder itself, so that the last step is a rename within
     one file system, and it stays locked (flock) while this object lives.
 
-    Only a complete file takes a final name: commit() syncs the data, then gives
-    the partial the first free name of "name.ext", "name (1).ext", ... by a rename
+    Only a complete file takes a final name: sync() puts the data on the disk and
+    drops it from the page cache, so that the engine can read back what the disk
+    holds through getDescriptor() before anything is named; commit() (which
+    syncs first when that has not been done) then gives the partial the first free name of "name.ext", "name (1).ext", ... by a rename
     that never replaces anything (renameat2 with RENAME_NOREPLACE, or link then
     unlink where the file system has no such rename). So whatever ends the
     program, no file under a final name is ever incomplete: at most the hidden
@@ -90,8 +92,16 @@ public:
     const juce::String& getFailure() const noexcept { return failure; }
 
     //==============================================================================
-    /** Syncs the data, then gives the file the first free final name. False when
-        the file failed before or fails now; it is then removed.
+    /** Syncs the data, then asks the system to drop the file's pages from its
+        cache, so that a read that follows comes from the disk (where the file
+        system keeps no such cache, as on tmpfs, it comes from memory). False
+        when the file failed before or fails now.
+    */
+    bool sync();
+
+    /** Syncs the data unless sync() has, then gives the file the first free
+        final name. False when the file failed before or fails now; it is then
+        removed.
     */
     bool commit();
 
@@ -141,6 +151,7 @@ private:
     juce::String failure;
     bool abandoned = false;
     bool committed = false;
+    bool synced = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputFile)
 };

@@ -27,7 +27,8 @@ TEST (CommandLine, OptionsAsSoxFlacAndLameUsersWriteThem)
         int jobs;
         bool quiet;
         int paths;
-        bool tags;
+        bool tags = true;
+        bool readingBack = true;
     };
 
     const Case cases[] = {
@@ -40,6 +41,7 @@ TEST (CommandLine, OptionsAsSoxFlacAndLameUsersWriteThem)
         { "--out=dest --jobs=12 folder", wav16, "dest", 12, false, 1, true },
         { "-- -starts-with-dash.wav", wav16, "", 0, false, 1, true },
         { "--no-tags --to flac-high memo.wav", flacHigh, "", 0, false, 1, false },
+        { "--no-verify -t flac-low a.wav", flacLow, "", 0, false, 1, true, false },
     };
 
     for (const auto& c : cases)
@@ -56,6 +58,7 @@ TEST (CommandLine, OptionsAsSoxFlacAndLameUsersWriteThem)
         EXPECT_EQ (line.jobs, c.jobs) << c.arguments;
         EXPECT_EQ (line.paths.size(), c.paths) << c.arguments;
         EXPECT_EQ (line.tags, c.tags) << c.arguments;
+        EXPECT_EQ (line.readingBack, c.readingBack) << c.arguments;
     }
 
     EXPECT_TRUE (parse ("-q a.wav").commandLine->quiet);
@@ -89,6 +92,7 @@ TEST (CommandLine, UsageErrorsSayWhatIsWrong)
         { "--out= a.wav", "--out needs a folder" },
         { "--frobnicate a.wav", "unknown option --frobnicate" },
         { "--help=yes", "unknown option --help=yes" },
+        { "--no-verify=yes a.wav", "unknown option --no-verify=yes" },
         { "- a.wav", "unknown option -" },
     };
 

@@ -68,6 +68,12 @@ expect_status 0 "$qenconvert" --no-tags --to flac-medium --out "$work/bare" "$in
 /usr/bin/python3 -c 'import mutagen, sys; sys.exit(1 if mutagen.File(sys.argv[1]).tags else 0)' "$work/bare/memo.flac" \
     || fail "--no-tags left tags in the output"
 
+# Read back by default; --no-verify writes the same file without reading it back.
+"$qenconvert" --help | grep -q -- '--no-verify' || fail "--help does not describe --no-verify"
+expect_status 0 "$qenconvert" -q -t flac-high --out "$work/verify" "$in/loose.aiff"
+expect_status 0 "$qenconvert" -q --no-verify -t flac-high --out "$work/no-verify" "$in/loose.aiff"
+cmp -s "$work/verify/loose.flac" "$work/no-verify/loose.flac" || fail "--no-verify wrote another file"
+
 # --- Failures: loud, precise, and the rest still converted.
 head -c 5000 /dev/urandom > "$work/broken.wav"
 expect_status 1 "$qenconvert" -q --out "$work/mixed" "$work/broken.wav" "$in/loose.aiff" "$work/missing.flac" "$in/Album/notes.txt"

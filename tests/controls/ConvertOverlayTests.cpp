@@ -154,9 +154,9 @@ TEST_F (ConvertOverlayTest, FileProgressNeverDividesByZero)
     EXPECT_FLOAT_EQ (overlay.percentDone.getProgress(), 1.0f);
 }
 
-// A batch of two files, run slice by slice: the ring follows each file, shows
-// again after hiding itself at the end of the first, and the overlay hides when
-// the batch ends.
+// A batch of two files, run slice by slice: the ring follows each file, its
+// writing and then its reading back, shows again after hiding itself at the end
+// of the first, and the overlay hides when the batch ends.
 TEST_F (ConvertOverlayTest, TicksKeepTheRingGoingAndHideWhenTheBatchEnds)
 {
     const auto blocks = [] (double count) { return (juce::int64) (count * Converter::blockFrames); };
@@ -174,10 +174,14 @@ TEST_F (ConvertOverlayTest, TicksKeepTheRingGoingAndHideWhenTheBatchEnds)
     batch.converter.runSlice();
     ASSERT_TRUE (ringShows (0.0f));
     batch.converter.runSlice();
-    ASSERT_TRUE (ringShows (0.5f));
-
-    // At the end of a file the ring hides itself; the overlay's next tick shows it again.
+    ASSERT_TRUE (ringShows (0.5f * Converter::writingShare));
     batch.converter.runSlice();
+    ASSERT_TRUE (ringShows (Converter::writingShare)) << "written, and about to be read back";
+
+    // At the end of a file, read back, the ring hides itself; the overlay's next tick shows it again.
+    while (batch.converter.isCheckingOutput())
+        batch.converter.runSlice();
+
     ASSERT_TRUE (ringShows (1.0f));
     qentest::pumpMessages (100);
     EXPECT_TRUE (overlay.percentDone.isVisible());
@@ -185,7 +189,7 @@ TEST_F (ConvertOverlayTest, TicksKeepTheRingGoingAndHideWhenTheBatchEnds)
 
     batch.converter.runSlice();
     batch.converter.runSlice();
-    ASSERT_TRUE (ringShows (2.0f / 3.0f));
+    ASSERT_TRUE (ringShows (2.0f / 3.0f * Converter::writingShare));
     EXPECT_TRUE (overlay.isVisible());
 
     while (batch.converter.runSlice() >= 0) {}

@@ -33,6 +33,19 @@ namespace
         juce::WaitableEvent reachedEnd;
     };
 
+    /** Runs the slices that read back the output just written, each expected to
+        rest pause; how many there were.
+    */
+    int runReadBack (Converter& converter, int pause)
+    {
+        int slices = 0;
+
+        for (; converter.isCheckingOutput() && slices < 1000; ++slices)
+            EXPECT_EQ (converter.runSlice(), pause);
+
+        return slices;
+    }
+
     class BatchTest : public testing::Test
     {
     protected:
@@ -65,6 +78,8 @@ TEST_F (BatchTest, A65537FrameFileTakesTwoBlocks)
     EXPECT_EQ (batch.converter.getFramesDone(), 65536);
     EXPECT_EQ (batch.converter.runSlice(), 0);
     EXPECT_EQ (batch.converter.getFramesDone(), 65537);
+    EXPECT_TRUE (batch.converter.isCheckingOutput()) << "the output is read back before it is named";
+    EXPECT_EQ (runReadBack (batch.converter, 0), 3) << "two blocks, then the comparison and the final name";
     EXPECT_EQ (batch.converter.runSlice(), -1);
     EXPECT_FALSE (batch.converter.isConverting());
 
@@ -87,8 +102,10 @@ TEST_F (BatchTest, ZeroFrameFilesGiveEmptyOutputsAndTheBatchGoesOn)
 
         EXPECT_EQ (run.converter.runSlice(), 0);
         EXPECT_EQ (run.converter.getFileLength(), 0);
+        EXPECT_EQ (runReadBack (run.converter, 0), 1) << "an empty output is read back in one slice";
         EXPECT_EQ (run.converter.runSlice(), 0) << "the next file is opened at once";
         EXPECT_EQ (run.converter.runSlice(), 0);
+        EXPECT_EQ (runReadBack (run.converter, 0), 2);
         EXPECT_EQ (run.converter.runSlice(), -1);
     }
 
@@ -119,6 +136,7 @@ TEST_F (BatchTest, OnlyTheWindowsEngineRestsBetweenItsSlices)
         EXPECT_EQ (paced.converter.runSlice(), pacing.afterOpening);
         EXPECT_EQ (paced.converter.runSlice(), pacing.afterBlock);
         EXPECT_EQ (paced.converter.runSlice(), pacing.afterBlock);
+        EXPECT_GT (runReadBack (paced.converter, pacing.afterBlock), 0) << "reading back rests as writing does";
         EXPECT_LT (paced.converter.runSlice(), 0) << "the batch ends";
     }
 

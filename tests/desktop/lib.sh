@@ -648,16 +648,17 @@ drop()
     "$QEN_TEST_TOOLS/xdnd_drag" "$(app_window)" 200 300 "$@" >/dev/null || fail "the drop of $*"
 }
 
-# The box of the conversion overlay shows "Converting N / M" at y 260 to 280.
+# The box of the conversion overlay shows "Converting N / M" at y 260 to 280
+# ("Checking N / M" while the output just written is read back).
 overlay_text() { ocr 60 258 280 24; }
 
 # expect_converting COUNT NAME: captures the window as NAME until the overlay
-# reads "Converting N / COUNT"; the batch must not end before.
+# reads "Converting N / COUNT" (or "Checking N / COUNT"); the batch must not end before.
 expect_converting()
 {
     local deadline=$(( $(date +%s) + 30 ))
     while capture "$2" >/dev/null; do
-        reads_like "^Converting[0-9]+/$1\$" 60 258 280 24 && return 0
+        reads_like "^(Converting|Checking)[0-9]+/$1\$" 60 258 280 24 && return 0
         is_white 390 107 && fail "the batch ended before the overlay read \"Converting N / $1\""
         [ "$(date +%s)" -lt "$deadline" ] || fail "the overlay does not read \"Converting N / $1\": $(overlay_text | head -n1)"
     done
