@@ -76,7 +76,9 @@ namespace QENColours
 
     //==============================================================================
     /** Lays out tooltip text: centred, lines no wider than 400, balanced when
-        the text is one paragraph; a text of several lines keeps each that fits whole.
+        the text is one paragraph; a text of several lines keeps each that fits
+        whole; a line with no space to wrap at (a long path) is broken after a
+        slash.
     */
     juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour);
 

@@ -219,6 +219,21 @@ TEST (LookAndFeel, ATooltipOfSeveralLinesKeepsEachThatFitsWhole)
     EXPECT_LE (longLines.getWidth(), 400.0f);
 }
 
+// A path has no space to wrap at: it is broken after a slash, so that the
+// tooltip's box holds all of it.
+TEST (LookAndFeel, ALongPathInATooltipIsBrokenAfterASlash)
+{
+    const juce::String path = "/home/someone/Music/A rather long folder of recordings/2026-12-14/"
+                              "the-second-take-of-the-evening-session-at-home.m4a";
+    const auto layout = qen::layoutTooltipText (path.replaceCharacter (' ', '_') + "\nThe Band", juce::Colours::black);
+
+    EXPECT_GT (layout.getNumLines(), 2);
+    EXPECT_LE (layout.getWidth(), 400.0f);
+
+    for (int i = 0; i < layout.getNumLines(); ++i)
+        EXPECT_LE (layout.getLine (i).getLineBoundsX().getLength(), layout.getWidth() + 0.5f) << "line " << i;
+}
+
 TEST (LookAndFeel, TickShapeFillsTwiceItsHeight)
 {
     qen::QENLaF laf;
