@@ -35,7 +35,10 @@ read_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 touch "$WORK/read"
 wait "$latency_pid" || fail "the window stopped answering: $(cat "$WORK/latency.out")"
 echo "walked and read within $read_ms ms of the drop (screenshots apart); pointer: $(cat "$WORK/latency.out")"
-[ "$(awk '{ print $2 }' "$WORK/latency.out")" -ge 20 ] || fail "too few answers measured: $(cat "$WORK/latency.out")"
+# Answers all through the reading: twenty, or one per 50 ms where the machine
+# reads the folder faster than that (half a second has been seen).
+least=$(( read_ms / 50 < 20 ? read_ms / 50 : 20 ))
+[ "$(awk '{ print $2 }' "$WORK/latency.out")" -ge "$least" ] || fail "too few answers measured: $(cat "$WORK/latency.out")"
 longest=$(awk '{ print int ($4) }' "$WORK/latency.out")
 [ "$longest" -lt 300 ] || fail "the window took $longest ms to answer the pointer"
 

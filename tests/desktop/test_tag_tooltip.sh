@@ -15,8 +15,10 @@ rm "$in/source.wav"
 start_session
 drop "$in/tagged.m4a"
 wait_for "the file listed" 'capture listed >/dev/null && [ "$(table_rows)" -eq 1 ]'
-# The path comes first; the recognition misreads a letter here and there.
-expect_tooltip 0 "Musik/tagged.*Band.{1,4}Blue Song \(.*Album\)" tag-tooltip
+# The path comes first; the recognition misreads its small letters here and
+# there (it has read "tagged" as "tag ed" and "kag ed", and the album's "Album"
+# as "A bum", "Asum" and "Ibu").
+expect_tooltip 0 "Musik/.*Band.{1,4}Blue Song \(First" tag-tooltip
 
 kill -0 "$APP_PID" || fail "the application ended"
 echo "tag tooltip test passed"

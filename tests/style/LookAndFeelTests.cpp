@@ -232,6 +232,13 @@ TEST (LookAndFeel, ALongPathInATooltipIsBrokenAfterASlash)
 
     for (int i = 0; i < layout.getNumLines(); ++i)
         EXPECT_LE (layout.getLine (i).getLineBoundsX().getLength(), layout.getWidth() + 0.5f) << "line " << i;
+
+    // A path shorter than the widest tooltip sets the box's width.
+    const auto shortPath = qen::layoutTooltipText (juce::String::fromUTF8 ("/tmp/tmp.IwGgHIKAsR/Musik/tagged.m4a\n"
+                                                                           "The Band \xe2\x80\x94 Blue Song (First Album)"),
+                                                   juce::Colours::black);
+    EXPECT_EQ (shortPath.getNumLines(), 2);
+    EXPECT_LE (shortPath.getLine (0).getLineBoundsX().getLength(), shortPath.getWidth() + 0.5f);
 }
 
 TEST (LookAndFeel, TickShapeFillsTwiceItsHeight)
