@@ -55,7 +55,8 @@ bool LameWriter::start (const juce::MemoryBlock& leadingTag, int bitRate)
         return fail ("The MP3 encoder cannot encode " + juce::String (bitRate) + " kbit/s at " + juce::String (sampleRate) + " Hz");
 
     // The encoder's first frame is the room for the Info frame, written at the end.
-    if (! output->write (leadingTag.getData(), leadingTag.getSize()))
+    // An empty block has no data to point to.
+    if (! leadingTag.isEmpty() && ! output->write (leadingTag.getData(), leadingTag.getSize()))
         return false;
 
     infoFrameOffset = output->getPosition();
