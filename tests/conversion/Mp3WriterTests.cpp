@@ -5,6 +5,8 @@
 #include "output/Id3Rendering.h"
 #include "output/OutputFileStream.h"
 
+#include <algorithm>
+
 using namespace qentest;
 
 namespace
@@ -131,7 +133,7 @@ TEST_F (Mp3Writer, TheLeadingTagComesFirstThenTheInfoFrame)
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes));
         ASSERT_GT (bytes.getSize(), tag.getSize() + 1000);
-        EXPECT_EQ (juce::MemoryBlock (bytes.getData(), tag.getSize()), tag);
+        EXPECT_TRUE (std::equal (tag.begin(), tag.end(), bytes.begin()));
 
         // MPEG-1 Layer III stereo: the Info tag follows the header and 32 bytes of side information.
         const auto* frame = static_cast<const unsigned char*> (bytes.getData()) + tag.getSize();
