@@ -91,13 +91,7 @@ start_window_manager()
 # a busy machine gets to it.
 capture_until()
 {
-    local deadline=$(( $(date +%s) + ${3:-10} ))
-    capture "$1" >/dev/null
-    until eval "$2"; do
-        [ "$(date +%s)" -lt "$deadline" ] || return 1
-        sleep 0.2
-        capture "$1" >/dev/null
-    done
+    poll "capture \"$1\" >/dev/null && $2" "${3:-10}"
 }
 
 # Ends the display and what start_display started on it.

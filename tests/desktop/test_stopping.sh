@@ -119,7 +119,7 @@ for stop in TERM ctrl+q; do
     untouched="$WORK/chooser open at $stop"
     mkdir -p "$untouched"
     drop "${long[0]}"
-    sleep 1
+    wait_for "the take listed" 'capture listed >/dev/null && [ "$(table_rows)" -eq 1 ]' 30
     click_convert
     case "$stop" in
         ctrl+q) press ctrl+q ;;
