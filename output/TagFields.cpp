@@ -4,14 +4,9 @@ namespace
 {
     using Field = TagSet::Field;
 
-    Field totalOf (Field number)
-    {
-        return number == Field::trackNumber ? Field::trackTotal : Field::discTotal;
-    }
-
     juce::String joined (const TagSet& tags, Field number, const juce::String& value)
     {
-        const auto total = tags.getFirst (totalOf (number));
+        const auto total = tags.getFirst (*TagMapping::totalOf (number));
         return total.isEmpty() ? value : value + "/" + total;
     }
 }

@@ -16,10 +16,13 @@ public:
     /** The file's tags: empty when it had none, marked unreadable when its tag was malformed. */
     virtual const TagSet& getTags() const = 0;
 
-    /** The tags of reader, when it carries any; an empty set otherwise. */
-    static TagSet of (const juce::AudioFormatReader& reader)
+    /** The tags of reader, when it carries any; an empty set otherwise. Not a
+        copy: a cover can be megabytes, and the file list only looks.
+    */
+    static const TagSet& of (const juce::AudioFormatReader& reader)
     {
+        static const TagSet none;
         const auto* carrier = dynamic_cast<const CarriesTags*> (&reader);
-        return carrier != nullptr ? carrier->getTags() : TagSet();
+        return carrier != nullptr ? carrier->getTags() : none;
     }
 };

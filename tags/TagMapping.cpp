@@ -67,18 +67,6 @@ namespace
 
         return nullptr;
     }
-
-    /** The total that goes with a number field, if the field is one. */
-    std::optional<Field> totalOf (Field field)
-    {
-        if (field == Field::trackNumber)
-            return Field::trackTotal;
-
-        if (field == Field::discNumber)
-            return Field::discTotal;
-
-        return std::nullopt;
-    }
 }
 
 bool TagMapping::add (TagSet& tags, Scheme scheme, const juce::String& key, const juce::String& value)
@@ -95,6 +83,17 @@ bool TagMapping::add (TagSet& tags, Scheme scheme, const juce::String& key, cons
         tags.add (row->field, value);
 
     return true;
+}
+
+std::optional<TagSet::Field> TagMapping::totalOf (TagSet::Field field)
+{
+    if (field == Field::trackNumber)
+        return Field::trackTotal;
+
+    if (field == Field::discNumber)
+        return Field::discTotal;
+
+    return std::nullopt;
 }
 
 juce::String TagMapping::keyOf (TagSet::Field field, Scheme scheme)

@@ -2,6 +2,8 @@
 
 #include "tags/TagSet.h"
 
+#include <optional>
+
 /** The one table between our tag fields and each naming scheme's keys: which
     ID3 frame, Vorbis comment field, MP4 atom, ASF attribute, APEv2 item, RIFF
     INFO chunk, FFmpeg metadata key and AIFF text chunk carries each field.
@@ -30,6 +32,9 @@ namespace TagMapping
         AIFF chunks exactly, the others whatever their case.
     */
     bool add (TagSet& tags, Scheme scheme, const juce::String& key, const juce::String& value);
+
+    /** The total that goes with a number field (track, disc); none for another field. */
+    std::optional<TagSet::Field> totalOf (TagSet::Field field);
 
     /** The key a writer of scheme uses for field; empty where the scheme has
         none (a total that the scheme writes with its number, say).
