@@ -66,7 +66,9 @@ launch "$WORK/late.flac"
 capture after-late-launch
 is_white 390 107 && fail "the batch ended before the late launch: the takes are too short"
 wait_for_batch batch-ended
-[ "$(table_rows)" -eq 1 ] || fail "after the batch the table lists $(table_rows) files"
+# The held path is added once the batch has ended, and read in the background.
+poll 'capture late-added >/dev/null && [ "$(table_rows)" -eq 1 ]' 20 ||
+    fail "after the batch the table lists $(table_rows) files"
 expect_row 0 "late" FLAC 0.5s 16 44.1k
 capture_screen late-listed
 
