@@ -159,12 +159,22 @@ int Converter::convertBlock()
     // hold the source's audio; so does an output that cannot take the block (its
     // disk is full, say). Either is removed, and the batch goes on with the next
     // file, which may read, or for which the space may suffice.
-    const auto isRead = reader->read (&buffer, 0, numFrames, position, true, true);
+    auto* const* samples = reinterpret_cast<int* const*> (buffer.getArrayOfWritePointers());
+    const auto numChannels = buffer.getNumChannels();
+
+    // Integer samples go from the reader to the writer as they are; floats are
+    // turned into integers by the scale the readers make them with.
+    const auto isRead = movesIntegers ? reader->read (samples, numChannels, position, numFrames, true)
+                                      : reader->read (&buffer, 0, numFrames, position, true, true);
 
     if (! isRead)
         output->fail (describeReadFailure());
 
-    if (! isRead || ! ExactBlockWriter::write (*writer, buffer, numFrames))
+    const auto isWritten = isRead
+                        && (movesIntegers ? ExactBlockWriter::writeIntegers (*writer, samples, numChannels, numFrames)
+                                          : ExactBlockWriter::write (*writer, buffer, numFrames));
+
+    if (! isWritten)
     {
         position = lengthInSamples.load();
         finishOutput (false);
@@ -173,7 +183,7 @@ int Converter::convertBlock()
 
     // The block now holds, as integers, what the writer was given.
     if (writtenDigest != nullptr)
-        writtenDigest->add (reinterpret_cast<const int* const*> (buffer.getArrayOfReadPointers()), 2, numFrames);
+        writtenDigest->add (samples, numChannels, numFrames);
 
     position += numFrames;
 
@@ -215,6 +225,7 @@ int Converter::openNextFile()
     outputIndex = fileIndex;
     outputChoiceOfFile = outputChoice;
     shareChecked = 0.0f;
+    movesIntegers = ! reader->usesFloatingPointData && ! writer->isFloatingPoint();
 
     if (readingBack && ReadBack::comparesSamples (outputChoice) && ! writer->isFloatingPoint())
         writtenDigest = std::make_unique<SampleDigest> ((int) writer->getBitsPerSample());

@@ -160,6 +160,7 @@ private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::unique_ptr<SampleDigest> writtenDigest;
     std::unique_ptr<ReadBack> readBack;
+    bool movesIntegers = false;
     std::function<void (OutputFile&)> beforeReadBack;
     std::atomic<bool> readingBack { true };
     std::atomic<bool> checking { false };

@@ -9,21 +9,35 @@ bool ExactBlockWriter::write (juce::AudioFormatWriter& writer, juce::AudioBuffer
     if (writer.isFloatingPoint())
         return writer.writeFromAudioSampleBuffer (block, 0, numFrames);
 
-    auto* const* channels = block.getArrayOfWritePointers();
-    std::vector<const int*> slice ((size_t) block.getNumChannels());
+    auto* const* channels = reinterpret_cast<int* const*> (block.getArrayOfWritePointers());
 
-    // Turned into integers and handed over a slice at a time: the slice is still
-    // in the cache when the writer reads it, and libvorbis, which moves everything
-    // it holds unencoded after each packet it takes, is never given a whole block.
+    return writeSlices (writer, channels, block.getNumChannels(), numFrames, [] (int* samples, int length) {
+        toIntegers (reinterpret_cast<const float*> (samples), samples, length);
+    });
+}
+
+bool ExactBlockWriter::writeIntegers (juce::AudioFormatWriter& writer, const int* const* channels, int numChannels, int numFrames)
+{
+    jassert (! writer.isFloatingPoint());
+    return writeSlices (writer, const_cast<int* const*> (channels), numChannels, numFrames, [] (int*, int) {});
+}
+
+template <typename MakeReady>
+bool ExactBlockWriter::writeSlices (juce::AudioFormatWriter& writer, int* const* channels, int numChannels, int numFrames, MakeReady makeReady)
+{
+    std::vector<const int*> slice ((size_t) numChannels);
+
+    // Handed over a slice at a time: the slice is still in the cache when the
+    // writer reads it, and libvorbis, which moves everything it holds unencoded
+    // after each packet it takes, is never given a whole block.
     for (int start = 0; start < numFrames; start += framesPerWrite)
     {
         const auto length = juce::jmin (framesPerWrite, numFrames - start);
 
         for (size_t channel = 0; channel < slice.size(); ++channel)
         {
-            auto* samples = channels[channel] + start;
-            toIntegers (samples, reinterpret_cast<int*> (samples), length);
-            slice[channel] = reinterpret_cast<const int*> (samples);
+            makeReady (channels[channel] + start, length);
+            slice[channel] = channels[channel] + start;
         }
 
         if (! writer.write (slice.data(), length))

@@ -18,6 +18,12 @@ public:
     */
     static bool write (juce::AudioFormatWriter& writer, juce::AudioBuffer<float>& block, int numFrames);
 
+    /** Writes the first numFrames of channels, left-justified 32-bit integers as
+        an integer reader gives them, to a writer that is not of floating point:
+        integer samples go from the reader to the writer untouched.
+    */
+    static bool writeIntegers (juce::AudioFormatWriter& writer, const int* const* channels, int numChannels, int numFrames);
+
     /** Turns floats into integers scaled by 2^31, saturating at full scale;
         not-a-number becomes 0. Source and destination may be the same memory.
     */
@@ -25,4 +31,11 @@ public:
 
     /** The most frames handed to the writer in one call. */
     static constexpr int framesPerWrite = 4096;
+
+private:
+    /** Hands the block to the writer a slice at a time, each slice made ready
+        (turned into integers, or not) just before.
+    */
+    template <typename MakeReady>
+    static bool writeSlices (juce::AudioFormatWriter& writer, int* const* channels, int numChannels, int numFrames, MakeReady makeReady);
 };
