@@ -114,9 +114,13 @@ namespace ContainerWalk
     {
         Container screen (juce::InputStream& in);
 
-        /** True when the first packet of the stream at the start holds the header of
-            Opus or FLAC: such a file is read by the decoding helper, not walked.
+        /** Whether the decoding helper reads the file rather than libvorbisfile:
+            when the first packet of the stream at the start holds the header of
+            Opus or FLAC, or of Vorbis in a file of that one stream. FFmpeg's
+            Vorbis decoder is the faster; a chained file (a stream after another,
+            whose rates may differ) stays with libvorbisfile, which follows the
+            chain, as does anything else.
         */
-        bool holdsOpusOrFlac (juce::InputStream& in);
+        bool isForDecoder (juce::InputStream& in);
     }
 }

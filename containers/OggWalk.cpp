@@ -4,6 +4,9 @@
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
+#include <numeric>
+#include <optional>
+
 namespace ContainerWalk
 {
     namespace Ogg
@@ -151,11 +154,52 @@ namespace ContainerWalk
             return container;
         }
 
-        bool holdsOpusOrFlac (juce::InputStream& in)
+        namespace
+        {
+            constexpr int pageHeaderBytes = 27;
+
+            /** Whether the pages from the stream's position to its end all belong
+                to one logical stream, hopping from page header to page header
+                without reading the packets. A chained file has a stream after
+                another; bytes that are not a page (a hole, junk, a page cut short
+                by the end) answer false as well.
+            */
+            bool holdsOneStream (juce::InputStream& in)
+            {
+                uint8 page[pageHeaderBytes + 255];
+                const auto end = in.getTotalLength();
+                std::optional<uint32> serial;
+
+                while (in.getPosition() < end)
+                {
+                    if (in.read (page, pageHeaderBytes) != pageHeaderBytes || std::memcmp (page, "OggS", 4) != 0)
+                        return false;
+
+                    const auto pageSerial = juce::ByteOrder::littleEndianInt (page + 14);
+                    const auto segments = page[pageHeaderBytes - 1];
+
+                    if ((serial.has_value() && (pageSerial != *serial || (page[5] & 2) != 0))
+                        || in.read (page + pageHeaderBytes, segments) != segments)
+                        return false;
+
+                    serial = pageSerial;
+                    const auto body = std::accumulate (page + pageHeaderBytes, page + pageHeaderBytes + segments, (int64) 0);
+
+                    if (in.getPosition() + body > end)
+                        return false;
+
+                    in.setPosition (in.getPosition() + body);
+                }
+
+                return serial.has_value();
+            }
+        }
+
+        bool isForDecoder (juce::InputStream& in)
         {
             // A page's fixed header, its segment table, then the first packet's start.
-            constexpr int pageHeaderBytes = 27;
             uint8 page[pageHeaderBytes + 255 + 8];
+            const auto start = in.getPosition();
 
             if (in.read (page, pageHeaderBytes) != pageHeaderBytes || std::memcmp (page, "OggS", 4) != 0)
                 return false;
@@ -166,10 +210,13 @@ namespace ContainerWalk
             if (in.read (page + pageHeaderBytes, segments + 8) != segments + 8)
                 return false;
 
-            return std::memcmp (packet, "OpusHead", 8) == 0 || std::memcmp (packet, "\x7f"
-                                                                                    "FLAC",
-                                                                            5)
-                                                                   == 0;
+            if (std::memcmp (packet, "OpusHead", 8) == 0 || std::memcmp (packet, "\x7f"
+                                                                                 "FLAC",
+                                                                         5)
+                                                                == 0)
+                return true;
+
+            return std::memcmp (packet, "\x01vorbis", 7) == 0 && in.setPosition (start) && holdsOneStream (in);
         }
     }
 }

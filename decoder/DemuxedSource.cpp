@@ -161,9 +161,23 @@ int DemuxedSource::findAudioStream()
         return ExitStatus::noSound;
     }
 
+    // FFmpeg trims the end of an Ogg Vorbis stream by its own reckoning of the
+    // last page's packets, which can take off a short block too many (mono at
+    // 48 kHz from oggenc -q 0 loses 128 frames). The last granule position gives
+    // the sound's length exactly, and the decoding stops there.
+    keepsEnd = getContainerName() == "ogg" && stream->codecpar->codec_id == AV_CODEC_ID_VORBIS;
+
     // No avformat_find_stream_info: it would open a decoder for every stream;
     // the audio decoder's first frame settles what the header lacks.
     return 0;
+}
+
+void DemuxedSource::keepEndOfSound (AVPacket& packet)
+{
+    size_t size = 0;
+
+    if (auto* skip = av_packet_get_side_data (&packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skip != nullptr && size >= 8)
+        AV_WL32 (skip + 4, 0);
 }
 
 bool DemuxedSource::readPacket (AVPacket* packet)
@@ -179,6 +193,9 @@ bool DemuxedSource::readPacket (AVPacket* packet)
         {
             if (! hasReadPacket)
                 noteTrimmedPriming (*packet);
+
+            if (keepsEnd)
+                keepEndOfSound (*packet);
 
             return true;
         }

@@ -66,6 +66,9 @@ private:
 
     void noteTrimmedPriming (const AVPacket& firstPacket);
 
+    /** Takes away what the demuxer marks for the decoder to drop from the end. */
+    static void keepEndOfSound (AVPacket& packet);
+
     void close();
     int findAudioStream();
 
@@ -74,6 +77,7 @@ private:
     AVStream* stream = nullptr;
     int readError = 0;
     bool hasReadPacket = false;
+    bool keepsEnd = false;
 
     // What FFmpeg drops from the start of the sound, and whether the timeline
     // still counts it: an edit list starts the timestamps below zero so that the

@@ -7,7 +7,7 @@ using namespace qentest;
 // The window's engine and qenconvert, given the same files and choice, write the
 // same outputs: byte for byte where the writer is deterministic, and the same
 // decoded samples for the lossy encoders, whose headers carry the encoder's
-// own details. Parallel jobs claim a taken name in the order they finish, so
+// own details. Both read with the helper, as the programs do. Parallel jobs claim a taken name in the order they finish, so
 // the sources here have names of their own.
 TEST (SameOutputs, TheCommandLineWritesWhatTheWindowWrites)
 {
@@ -25,7 +25,7 @@ TEST (SameOutputs, TheCommandLineWritesWhatTheWindowWrites)
         const auto* row = OutputTable::find (choice);
         SCOPED_TRACE (row->name);
 
-        Batch batch;
+        Batch batch (Converter::noPacing, Helper::built);
 
         const auto windowFolder = fromWindow.getChildFile (row->name);
         const auto commandFolder = fromCommandLine.getChildFile (row->name);

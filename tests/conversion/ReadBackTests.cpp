@@ -159,7 +159,7 @@ TEST_P (ReadBackFault, FailsTheOutputAndLeavesNoFile)
 }
 
 INSTANTIATE_TEST_SUITE_P (Faults, ReadBackFault, testing::ValuesIn (faults),
-                          [] (const auto& info) { return juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString(); });
+                          [] (const auto& test) { return juce::String (test.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString(); });
 
 // An intact output of every choice reads back and takes its final name.
 TEST_P (ReadBackIntact, PassesAndTakesItsName)
@@ -184,4 +184,4 @@ TEST_P (ReadBackIntact, PassesAndTakesItsName)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryChoice, ReadBackIntact, testing::Range (0, (int) OutputTable::numRows),
-                          [] (const auto& info) { return juce::String (OutputTable::find (info.param)->name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789").toStdString(); });
+                          [] (const auto& test) { return juce::String (OutputTable::find (test.param)->name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789").toStdString(); });

@@ -90,8 +90,8 @@ namespace qentest
     }
 
     //==============================================================================
-    Batch::Batch (Converter::Pacing pacing)
-        : registry (Helper::none), converter (registry, pacing)
+    Batch::Batch (Converter::Pacing pacing, Helper helper)
+        : registry (helper), converter (registry, pacing)
     {
         model.onSourcesRemoved = [this] (const juce::Array<juce::File>& sources) { converter.sourcesRemoved (sources); };
     }

@@ -58,8 +58,8 @@ namespace qentest
     class Batch
     {
     public:
-        /** An engine that paces as asked. */
-        explicit Batch (Converter::Pacing pacing = Converter::noPacing);
+        /** An engine that paces as asked, reading with the helper given. */
+        explicit Batch (Converter::Pacing pacing = Converter::noPacing, Helper helper = Helper::none);
         ~Batch();
 
         /** Lists the files with the properties their readers report. */
