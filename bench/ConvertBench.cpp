@@ -1,17 +1,20 @@
-// Times the conversion engine on generated material for each output choice, beside
-// the best command-line tools at equal settings; then decoding, an MP3, an Ogg
-// Vorbis and a FLAC source converted to 16-bit WAV beside their command-line
-// decoders; then the reading of each coding the application decodes itself,
-// converted to 16-bit WAV beside sox (or ffmpeg, where sox cannot read it); then
-// the read-back of one output of each family, on against off, beside an
-// independent decoder of that output.
+// Times qenconvert, as it ships, on generated material for each output choice,
+// beside the command-line tool of each output at equal settings; then decoding,
+// an MP3, an Ogg Vorbis, a FLAC and the decoding helper's formats converted to
+// 16-bit WAV beside their command-line decoders; then the reading of each coding
+// the application decodes itself, converted to 16-bit WAV beside sox (or ffmpeg,
+// where sox cannot read it); then the read-back of one output of each family, on
+// against off, beside an independent decoder of that output.
 //
-//   ConvertBench [work folder] [runs] [rows, e.g. 0,1,10,mp3,ogg,flac,codings]
+//   ConvertBench [work folder] [rounds] [rows, e.g. 0,1,10,mp3,ogg,flac,codings]
 //
-// The engine runs the way the application runs it (the file list model and the
-// engine on their own threads), in a child process of its own so that its peak
-// memory is measured alone, by GNU time (a child spawned from here would inherit
-// this process's peak). Times are wall-clock seconds, the best of the runs.
+// Every row is paired: each round runs the peer, qenconvert -j 1 --no-verify,
+// qenconvert -j 1 with its read-back, and the peer again, and sets ours against
+// the mean of the two peer runs around it; the row prints the medians of the
+// rounds. CPU seconds are those of the whole process tree (the decoding helper's
+// children and the encoders included), by GNU time; wall-clock seconds beside.
+// The read-back rows run the engine the way the application runs it (the file
+// list model and the engine on their own threads), in a child process of its own.
 
 #include "conversion/Converter.h"
 #include "screening/InputScreen.h"
@@ -54,9 +57,9 @@ namespace
     };
 
     const DecodedSource decodedSources[] = {
-        { "mp3", "ten minutes 320k.mp3", "lame --quiet -b 320 {in} {out}", { { "mpg123", "mpg123 -q -w {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
-        { "ogg", "ten minutes q6.ogg", "oggenc -Q -q 6 -o {out} {in}", { { "oggdec", "oggdec -Q -b 16 -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
-        { "flac", "ten minutes level 5.flac", "flac -s -f -5 -o {out} {in}", { { "flac", "flac -s -f -d -o {out} {in}" }, { "ffmpeg", "ffmpeg -nostdin -v error -y -i {in} -c:a pcm_s16le {out}" } } },
+        { "mp3", "ten minutes 320k.mp3", "lame --quiet -b 320 {in} {out}", { { "mpg123", "mpg123 -q -w {out} {in}" } } },
+        { "ogg", "ten minutes q6.ogg", "oggenc -Q -q 6 -o {out} {in}", { singleThreadFfmpeg, { "oggdec", "oggdec -Q -b 16 -o {out} {in}" } } },
+        { "flac", "ten minutes level 5.flac", "flac -s -f -5 -o {out} {in}", { { "flac", "flac -s -f -d -o {out} {in}" } } },
 
         // Read by the decoding helper, beside ffmpeg on one thread, as the helper decodes.
         { "m4a", "ten minutes aac.m4a", "ffmpeg -nostdin -v error -y -i {in} -c:a aac -b:a 192k {out}", { singleThreadFfmpeg } },
@@ -67,6 +70,7 @@ namespace
         { "wv", "ten minutes.wv", "ffmpeg -nostdin -v error -y -i {in} -c:a wavpack {out}", { singleThreadFfmpeg } },
         { "mka", "ten minutes flac.mka", "ffmpeg -nostdin -v error -y -i {in} -c:a flac {out}", { singleThreadFfmpeg } },
         { "aac", "ten minutes adts.aac", "ffmpeg -nostdin -v error -y -i {in} -c:a aac -b:a 192k {out}", { singleThreadFfmpeg } },
+        { "caf", "ten minutes alac.caf", "ffmpeg -nostdin -v error -y -i {in} -c:a alac {out}", { singleThreadFfmpeg } },
     };
 
     struct Measurement
@@ -149,18 +153,19 @@ namespace
         return "ffmpeg -nostdin -v error -y -i " + quoted (in) + " -c:a " + codec + " " + quoted (out);
     }
 
-    std::vector<Peer> getPeers (int choice)
+    /** The command-line tool that makes an output choice from a WAV at equal settings. */
+    Peer getPeer (int choice)
     {
+        const auto pcm = [] (int bits, const char* extension) {
+            return Peer { "sox", [bits] (auto& i, auto& o) { return sox (i, o, bits); }, extension };
+        };
+
         switch (choice)
         {
-            case wav16: return { { "sox", [] (auto& i, auto& o) { return sox (i, o, 16); }, "wav" },
-                                 { "ffmpeg", [] (auto& i, auto& o) { return ffmpeg (i, o, "pcm_s16le"); }, "wav" } };
-            case wav24: return { { "sox", [] (auto& i, auto& o) { return sox (i, o, 24); }, "wav" },
-                                 { "ffmpeg", [] (auto& i, auto& o) { return ffmpeg (i, o, "pcm_s24le"); }, "wav" } };
-            case aiff16: return { { "sox", [] (auto& i, auto& o) { return sox (i, o, 16); }, "aiff" },
-                                  { "ffmpeg", [] (auto& i, auto& o) { return ffmpeg (i, o, "pcm_s16be"); }, "aiff" } };
-            case aiff24: return { { "sox", [] (auto& i, auto& o) { return sox (i, o, 24); }, "aiff" },
-                                  { "ffmpeg", [] (auto& i, auto& o) { return ffmpeg (i, o, "pcm_s24be"); }, "aiff" } };
+            case wav16: return pcm (16, "wav");
+            case wav24: return pcm (24, "wav");
+            case aiff16: return pcm (16, "aiff");
+            case aiff24: return pcm (24, "aiff");
             default: break;
         }
 
@@ -182,12 +187,12 @@ namespace
         const auto writer = OutputTable::find (choice)->writer;
 
         if (writer == OutputTable::Writer::mp3)
-            return { { "lame", [option] (auto& i, auto& o) { return "lame --quiet " + juce::String (option) + " " + quoted (i) + " " + quoted (o); }, "mp3" } };
+            return { "lame", [option] (auto& i, auto& o) { return "lame --quiet " + juce::String (option) + " " + quoted (i) + " " + quoted (o); }, "mp3" };
 
         if (writer == OutputTable::Writer::ogg)
-            return { { "oggenc", [option] (auto& i, auto& o) { return "oggenc -Q " + juce::String (option) + " -o " + quoted (o) + " " + quoted (i); }, "ogg" } };
+            return { "oggenc", [option] (auto& i, auto& o) { return "oggenc -Q " + juce::String (option) + " -o " + quoted (o) + " " + quoted (i); }, "ogg" };
 
-        return { { "flac", [option] (auto& i, auto& o) { return "flac -s -f " + juce::String (option) + " -o " + quoted (o) + " " + quoted (i); }, "flac" } };
+        return { "flac", [option] (auto& i, auto& o) { return "flac -s -f " + juce::String (option) + " -o " + quoted (o) + " " + quoted (i); }, "flac" };
     }
 
     //==============================================================================
@@ -271,21 +276,6 @@ namespace
     }
 
     //==============================================================================
-    Measurement best (const std::function<Measurement()>& measure, int runs)
-    {
-        Measurement result;
-
-        for (int i = 0; i < runs; ++i)
-        {
-            const auto m = measure();
-
-            if (i == 0 || m.seconds < result.seconds)
-                result = m;
-        }
-
-        return result;
-    }
-
     void generateMaterial (const juce::File& folder)
     {
         for (const auto& m : material)
@@ -406,22 +396,32 @@ namespace
     }
 
     //==============================================================================
-    /** The engine and the peers, each converting a set of files. */
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        const auto middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+    }
+
+    /** A paired row's medians over its rounds. */
+    struct PairedRow
+    {
+        double peerCpu = 0, oursCpu = 0, checkedCpu = 0, cpuRatio = 0, checkedCpuRatio = 0;
+        double peerWall = 0, oursWall = 0, checkedWall = 0, wallRatio = 0;
+        long oursKilobytes = 0, peerKilobytes = 0;
+        bool ok = true;
+    };
+
+    /** qenconvert, the engine and the peers, each converting a set of files. */
     struct Bench
     {
-        juce::File work, output, self;
-        int runs = 1;
-
-        Measurement engine (int choice, const juce::Array<juce::File>& files, bool readingBack = true) const
-        {
-            return best ([&] { return engineOnce (choice, files, readingBack); }, runs);
-        }
+        juce::File work, output, self, qenconvert;
+        int rounds = 5;
 
         Measurement engineOnce (int choice, const juce::Array<juce::File>& files, bool readingBack) const
         {
             const auto busyReport = work.getChildFile ("busy seconds");
-            output.deleteRecursively();
-            output.createDirectory();
+            clearOutput();
 
             juce::StringArray arguments { self.getFullPathName(), "--engine", juce::String (choice), readingBack ? "1" : "0",
                                           output.getFullPathName(), busyReport.getFullPathName() };
@@ -437,54 +437,93 @@ namespace
             return measured;
         }
 
-        /** The fastest of the peers, and its name. */
-        std::pair<juce::String, Measurement> fastest (const std::vector<Peer>& peers, const juce::Array<juce::File>& files) const
+        /** qenconvert on one job, as a user runs it, with its read-back or without. */
+        Measurement ours (int choice, const juce::Array<juce::File>& files, bool readingBack) const
         {
-            Measurement peer;
-            juce::String peerName;
+            clearOutput();
+            juce::StringArray arguments { qenconvert.getFullPathName(), "--quiet", "--jobs", "1", "--to", OutputTable::find (choice)->name,
+                                          "--out", output.getFullPathName() };
 
-            for (const auto& candidate : peers)
+            if (! readingBack)
+                arguments.add ("--no-verify");
+
+            for (const auto& file : files)
+                arguments.add (file.getFullPathName());
+
+            return run (arguments);
+        }
+
+        Measurement peer (const Peer& candidate, const juce::Array<juce::File>& files) const
+        {
+            clearOutput();
+            juce::String commands;
+
+            for (const auto& in : files)
+                commands << candidate.command (in, output.getChildFile (in.getFileNameWithoutExtension() + "." + candidate.extension)) << " && ";
+
+            return run (shell (commands + "true"));
+        }
+
+        /** Rounds of the peer, ours without the read-back, ours with it, the peer again. */
+        PairedRow paired (int choice, const Peer& candidate, const juce::Array<juce::File>& files) const
+        {
+            std::vector<double> peerCpu, oursCpu, checkedCpu, cpuRatio, checkedCpuRatio, peerWall, oursWall, checkedWall, wallRatio;
+            PairedRow row;
+
+            for (int round = 0; round < rounds; ++round)
             {
-                const auto measured = best ([&] {
-                    output.deleteRecursively();
-                    output.createDirectory();
-                    juce::String commands;
+                const auto before = peer (candidate, files);
+                const auto unchecked = ours (choice, files, false);
+                const auto checked = ours (choice, files, true);
+                const auto after = peer (candidate, files);
 
-                    for (const auto& in : files)
-                        commands << candidate.command (in, output.getChildFile (in.getFileNameWithoutExtension() + "." + candidate.extension)) << " && ";
-
-                    return run (shell (commands + "true"));
-                },
-                                            runs);
-
-                if (peerName.isEmpty() || measured.seconds < peer.seconds)
-                {
-                    peer = measured;
-                    peerName = candidate.name;
-                }
+                const auto aroundCpu = (before.cpuSeconds + after.cpuSeconds) / 2.0;
+                const auto aroundWall = (before.seconds + after.seconds) / 2.0;
+                peerCpu.push_back (aroundCpu);
+                oursCpu.push_back (unchecked.cpuSeconds);
+                checkedCpu.push_back (checked.cpuSeconds);
+                cpuRatio.push_back (unchecked.cpuSeconds / aroundCpu);
+                checkedCpuRatio.push_back (checked.cpuSeconds / aroundCpu);
+                peerWall.push_back (aroundWall);
+                oursWall.push_back (unchecked.seconds);
+                checkedWall.push_back (checked.seconds);
+                wallRatio.push_back (unchecked.seconds / aroundWall);
+                row.oursKilobytes = std::max (row.oursKilobytes, checked.peakKilobytes);
+                row.peerKilobytes = std::max (row.peerKilobytes, before.peakKilobytes);
+                row.ok = row.ok && before.ok && unchecked.ok && checked.ok && after.ok;
             }
 
-            return { peerName, peer };
+            row.peerCpu = median (peerCpu);
+            row.oursCpu = median (oursCpu);
+            row.checkedCpu = median (checkedCpu);
+            row.cpuRatio = median (cpuRatio);
+            row.checkedCpuRatio = median (checkedCpuRatio);
+            row.peerWall = median (peerWall);
+            row.oursWall = median (oursWall);
+            row.checkedWall = median (checkedWall);
+            row.wallRatio = median (wallRatio);
+            return row;
+        }
+
+        void clearOutput() const
+        {
+            output.deleteRecursively();
+            output.createDirectory();
         }
     };
 
     void printHeading (const char* what)
     {
-        std::printf ("%-24s %7s %7s %7s %-7s %7s %6s %8s %8s %6s %8s %8s\n", what, "ours s", "pauses", "ours-p", "peer", "peer s",
-                     "ratio", "ours CPU", "peer CPU", "ratio", "ours MB", "peer MB");
+        std::printf ("%-24s %-7s %8s %8s %6s %8s %6s %7s %7s %6s %7s %7s %7s\n", what, "peer", "peer CPU", "ours CPU", "ratio",
+                     "+chk CPU", "ratio", "peer s", "ours s", "ratio", "+chk s", "ours MB", "peer MB");
     }
 
-    void printRow (const juce::String& what, const Measurement& ours, const juce::String& peerName, const Measurement& peer)
+    void printRow (const juce::String& what, const juce::String& peerName, const PairedRow& row)
     {
-        const auto withoutPauses = ours.busySeconds;
-        const auto pauses = ours.seconds - withoutPauses;
-
-        std::printf ("%-24s %7.2f %7.2f %7.2f %-7s %7.2f %6.2f %8.2f %8.2f %6.2f %8.1f %8.1f%s\n",
-                     what.toRawUTF8(), ours.seconds, pauses, withoutPauses,
-                     peerName.toRawUTF8(), peer.seconds, withoutPauses / peer.seconds,
-                     ours.cpuSeconds, peer.cpuSeconds, ours.cpuSeconds / peer.cpuSeconds,
-                     ours.peakKilobytes / 1024.0, peer.peakKilobytes / 1024.0,
-                     ours.ok && peer.ok ? "" : "  (a run failed)");
+        std::printf ("%-24s %-7s %8.2f %8.2f %6.2f %8.2f %6.2f %7.2f %7.2f %6.2f %7.2f %7.1f %7.1f%s\n", what.toRawUTF8(),
+                     peerName.toRawUTF8(), row.peerCpu, row.oursCpu, row.cpuRatio, row.checkedCpu, row.checkedCpuRatio,
+                     row.peerWall, row.oursWall, row.wallRatio, row.checkedWall, row.oursKilobytes / 1024.0,
+                     row.peerKilobytes / 1024.0, row.ok ? "" : "  (a run failed)");
         std::fflush (stdout);
     }
 }
@@ -524,7 +563,7 @@ namespace
                      "whole process (encoders included); the read-back's own slices (wall, CPU), its share\n"
                      "of the time in the slices, and an independent decoder of the same output read from\n"
                      "the disk and from the cache; ratio is the read-back against that decoder from the disk.\n\n",
-                     source.getFileName().toRawUTF8(), bench.runs);
+                     source.getFileName().toRawUTF8(), bench.rounds);
         std::printf ("%-18s %7s %7s %7s %7s %7s %7s %6s %-8s %7s %7s %6s\n", "choice", "on s", "off s", "on CPU", "off CPU",
                      "check s", "chk CPU", "share", "decoder", "disk s", "cache s", "ratio");
 
@@ -532,7 +571,7 @@ namespace
         {
             Measurement on, off, disk, cache;
 
-            for (int i = 0; i < bench.runs; ++i)
+            for (int i = 0; i < bench.rounds; ++i)
             {
                 const auto withIt = bench.engineOnce (row.choice, { source }, true);
                 const auto without = bench.engineOnce (row.choice, { source }, false);
@@ -576,52 +615,42 @@ int main (int argc, char** argv)
     Bench bench;
     bench.work = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
                           : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qenConverter-bench");
-    bench.runs = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 1;
+    bench.rounds = argc > 2 ? juce::jmax (1, juce::String (argv[2]).getIntValue()) : 5;
     bench.self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    bench.qenconvert = bench.self.getParentDirectory().getSiblingFile ("qenconvert");
     bench.output = bench.work.getChildFile ("output");
     const auto chosen = juce::StringArray::fromTokens (argc > 3 ? argv[3] : "", ",", "");
     bench.work.createDirectory();
     generateMaterial (bench.work);
 
-    juce::Array<juce::File> files;
-
-    for (const auto& m : material)
-        files.add (bench.work.getChildFile (m.name));
-
-    std::printf ("\n%d files: %s and %s. Best of %d run(s).\n\n",
-                 (int) std::size (material), material[0].name, material[1].name, bench.runs);
-    std::printf ("ours s is the whole batch, pauses the time outside the engine's time slices, ours-p the time\n"
-                 "in them; ratio is ours-p / peer. CPU times (user + system, encoders included) are steadier\n"
-                 "than wall-clock times on a busy machine.\n\n");
-    printHeading ("choice");
+    std::printf ("\nqenconvert --jobs 1 against the peers, %d paired round(s) a row: peer, ours without the\n"
+                 "read-back (--no-verify), ours with it, peer. CPU seconds of the whole process tree and\n"
+                 "wall-clock seconds, medians of the rounds; ratio is ours against the mean of the two peer\n"
+                 "runs of its round, +chk is ours with the read-back. %d cores, load %s.\n\n",
+                 bench.rounds, juce::SystemStats::getNumCpus(), juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).toRawUTF8());
 
     const auto isChosen = [&] (const juce::String& row) { return chosen.isEmpty() || chosen.contains (row); };
+    const juce::Array<juce::File> tenMinutes { bench.work.getChildFile (material[0].name) };
+
+    printHeading (material[0].name);
 
     for (int choice = 0; choice < OutputTable::numRows; ++choice)
-    {
-        if (! isChosen (juce::String (choice)))
-            continue;
+        if (isChosen (juce::String (choice)))
+            printRow (OutputTable::getText (choice), getPeer (choice).name, bench.paired (choice, getPeer (choice), tenMinutes));
 
-        const auto ours = bench.engine (choice, files);
-        const auto [peerName, peer] = bench.fastest (getPeers (choice), files);
-        printRow (OutputTable::getText (choice), ours, peerName, peer);
-    }
-
-    // Decoding: one source of each compressed format, made from the first file,
-    // to 16 bit WAV beside every command-line decoder of it.
+    // Decoding: one source of each compressed format, made from the ten-minute
+    // file, to 16-bit WAV beside each command-line decoder of it.
     for (const auto& source : decodedSources)
     {
         if (! isChosen (source.row))
             continue;
 
         const juce::Array<juce::File> sourceFile { bench.work.getChildFile (source.name) };
-        const auto ours = bench.engine (wav16, sourceFile);
 
         for (const auto& [name, commandLine] : source.decoders)
         {
             const Peer decoder { name, [commandLine = juce::String (commandLine)] (auto& i, auto& o) { return withFiles (commandLine, i, o); }, "wav" };
-            const auto [peerName, peer] = bench.fastest ({ decoder }, sourceFile);
-            printRow (juce::String (source.row).toUpperCase() + " to 16 bit WAV", ours, peerName, peer);
+            printRow (juce::String (source.row).toUpperCase() + " to 16 bit WAV", name, bench.paired (wav16, decoder, sourceFile));
         }
     }
 
@@ -633,40 +662,14 @@ int main (int argc, char** argv)
 
         for (const auto& coded : codedMaterial)
         {
-            const juce::Array<juce::File> codedFile { getCodedFile (bench.work, coded) };
-            const auto peers = getPeers (wav16);
-            const auto peer = std::find_if (peers.begin(), peers.end(), [&] (auto& p) { return juce::String (p.name) == coded.peer; });
-            const auto ours = bench.engine (wav16, codedFile);
-            const auto [peerName, measured] = bench.fastest ({ *peer }, codedFile);
-            printRow (coded.name, ours, peerName, measured);
+            const auto peer = juce::String (coded.peer) == "sox" ? getPeer (wav16)
+                                                                 : Peer { "ffmpeg", [] (auto& i, auto& o) { return ffmpeg (i, o, "pcm_s16le"); }, "wav" };
+            printRow (coded.name, peer.name, bench.paired (wav16, peer, { getCodedFile (bench.work, coded) }));
         }
     }
 
-    // The engine's whole time, pauses included, set against the lame program's
-    // alone: the encoding is the same library's.
-    std::printf ("\nMP3 of %s: the engine's wall-clock time, its pauses included, against the lame\n"
-                 "program alone on the same WAV, and the CPU seconds of each.\n\n",
-                 material[0].name);
-    std::printf ("%-24s %7s %7s %6s %8s %8s\n", "choice", "ours s", "lame s", "ratio", "our CPU", "lame CPU");
-
-    for (int choice = 0; choice < OutputTable::numRows; ++choice)
-    {
-        if (! OutputTable::isMp3 (choice) || ! isChosen (juce::String (choice)))
-            continue;
-
-        const juce::Array<juce::File> tenMinutes { files[0] };
-        const auto ours = bench.engine (choice, tenMinutes);
-        const auto alone = bench.fastest ({ getPeers (choice).front() }, tenMinutes).second;
-
-        std::printf ("%-24s %7.2f %7.2f %6.3f %8.2f %8.2f%s\n",
-                     OutputTable::getText (choice).toRawUTF8(), ours.seconds, alone.seconds, ours.seconds / alone.seconds,
-                     ours.cpuSeconds, alone.cpuSeconds,
-                     ours.ok && alone.ok ? "" : "  (a run failed)");
-        std::fflush (stdout);
-    }
-
     if (isChosen ("readback"))
-        timeReadBack (bench, files[0]);
+        timeReadBack (bench, tenMinutes[0]);
 
     bench.output.deleteRecursively();
     return 0;
