@@ -28,7 +28,7 @@ public:
     /** The file written, for a writer that hands it to an encoder of its own. */
     OutputFile& getOutputFile() const noexcept { return output; }
 
-    static constexpr size_t bufferSize = 16384, writebackBytes = 1 << 20;
+    static constexpr size_t bufferSize = 1 << 18, writebackBytes = 1 << 20;
 
 private:
     bool canWrite() const noexcept { return output.isOpen() && ! output.hasFailed(); }
