@@ -1,5 +1,6 @@
 #include "audioformats/DecoderFormat.h"
 #include "decoding_client/DecoderReader.h"
+#include "protocol/Request.h"
 #include "posix/ErrorText.h"
 
 #include <fcntl.h>
@@ -7,9 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-DecoderFormat::DecoderFormat (const juce::File& helperProgram, const juce::StringArray& extensions)
+DecoderFormat::DecoderFormat (const juce::File& helperProgram, const juce::StringArray& extensions, Lengths lengthsToFind)
     : juce::AudioFormat ("Decoded file", extensions),
-      service (std::make_shared<DecoderService> (helperProgram))
+      service (std::make_shared<DecoderService> (helperProgram)),
+      lengths (lengthsToFind)
 {
 }
 
@@ -47,9 +49,11 @@ juce::int64 DecoderFormat::findCountedFrames (const std::optional<FileKey>& key)
 std::unique_ptr<juce::AudioFormatReader> DecoderFormat::openDescriptor (int descriptor, juce::String& refusal) const
 {
     const auto key = identify (descriptor);
-    auto reader = DecoderReader::open (service, descriptor, findCountedFrames (key), refusal);
+    const auto counted = findCountedFrames (key);
+    const auto requested = counted < 0 && lengths == Lengths::atTheEnd ? Request::lengthAtEnd : counted;
+    auto reader = DecoderReader::open (service, descriptor, requested, refusal);
 
-    if (reader != nullptr && key.has_value())
+    if (reader != nullptr && key.has_value() && reader->lengthInSamples != LengthKnownAtEnd::unknownLength)
     {
         const std::lock_guard<std::mutex> lock (lengthsLock);
         countedLengths[*key] = reader->lengthInSamples;

@@ -17,8 +17,15 @@
 class DecoderFormat : public juce::AudioFormat
 {
 public:
+    /** When the length of a file the container does not record is found. */
+    enum class Lengths
+    {
+        countedFirst, // the helper counts the frames before it decodes them: the length is known at once
+        atTheEnd      // the helper decodes once, and the length comes at the end (LengthKnownAtEnd)
+    };
+
     /** The helper at helperProgram reads files with these extensions. */
-    DecoderFormat (const juce::File& helperProgram, const juce::StringArray& extensions);
+    DecoderFormat (const juce::File& helperProgram, const juce::StringArray& extensions, Lengths lengthsToFind = Lengths::countedFirst);
 
     /** A reader of the file, or nullptr with refusal saying why. */
     std::unique_ptr<juce::AudioFormatReader> openFile (const juce::File& file, juce::String& refusal) const;
@@ -53,6 +60,7 @@ private:
 
     // Started on the first read, shared with the readers, which may outlive this.
     const std::shared_ptr<DecoderService> service;
+    const Lengths lengths;
 
     // The lengths readers found, so that the conversion after the table's read
     // does not make the helper decode a file twice to count its frames. Every

@@ -95,8 +95,7 @@ namespace
         auto seconds = 0.0;
 
         for (const auto& entry : entries)
-            if (entry.state == FileEntry::read)
-                seconds += (double) entry.lengthInSamples / entry.sampleRate;
+            seconds += ParallelConversion::getListedSeconds (entry);
 
         ProgressLine progress (stderr, isatty (STDERR_FILENO) != 0, commandLine.quiet, (int) entries.size(), seconds);
         const auto tags = commandLine.tags ? Converter::Tags::carried : Converter::Tags::dropped;
@@ -137,7 +136,11 @@ int main (int argc, char* argv[])
     }
 
     const auto& commandLine = *parsed.commandLine;
-    const FormatRegistry registry (FormatRegistry::findDecoder());
+    // A conversion has the helper decode each file once, its length coming at
+    // the end; the listing of --info counts it first, as the window's list does.
+    const auto lengths = commandLine.action == CommandLine::Action::convert ? DecoderFormat::Lengths::atTheEnd
+                                                                            : DecoderFormat::Lengths::countedFirst;
+    const FormatRegistry registry (FormatRegistry::findDecoder(), lengths);
 
     switch (commandLine.action)
     {

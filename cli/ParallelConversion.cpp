@@ -1,4 +1,5 @@
 #include "cli/ParallelConversion.h"
+#include "readers/LengthKnownAtEnd.h"
 #include "cli/OneFileList.h"
 
 #include <thread>
@@ -11,7 +12,7 @@ public:
 
     Converter engine;
     OneFileList list;
-    std::atomic<double> rateOfCurrentFile { 0.0 };
+    std::atomic<double> secondsOfCurrentFile { 0.0 };
     std::thread thread;
 };
 
@@ -81,7 +82,7 @@ void ParallelConversion::convertEntry (Job& job, const FileEntry& entry, const s
 
     // The engine converts its list from the start: a list of this one file.
     job.list.set ({ entry.file, entry.type, settings.outputFolder == juce::File() ? juce::String() : entry.folder });
-    job.rateOfCurrentFile = entry.sampleRate;
+    job.secondsOfCurrentFile = getListedSeconds (entry);
     job.engine.setReadingBack (settings.readingBack);
     job.engine.setUpBatch (job.list, getDestination (entry), settings.choice, settings.tags);
 
@@ -89,10 +90,10 @@ void ParallelConversion::convertEntry (Job& job, const FileEntry& entry, const s
         if (stopRequested)
             return;
 
-    job.rateOfCurrentFile = 0.0;
+    job.secondsOfCurrentFile = 0.0;
 
     if (job.list.isConverted())
-        reportConverted (entry, job.engine.getLastOutput(), (double) job.engine.getFileLength() / entry.sampleRate);
+        reportConverted (entry, job.engine.getLastOutput());
     else
         reportFailed (entry, job.list.getFailure());
 }
@@ -107,17 +108,22 @@ double ParallelConversion::getSecondsDone() const
     auto seconds = secondsOfFilesDone;
 
     for (const auto& job : jobs)
-        if (const auto rate = job->rateOfCurrentFile.load(); rate > 0.0)
-            seconds += (double) job->engine.getFileProgress() * (double) job->engine.getFileLength() / rate;
+        seconds += (double) job->engine.getFileProgress() * job->secondsOfCurrentFile.load();
 
     return seconds;
 }
 
-void ParallelConversion::reportConverted (const FileEntry& entry, const juce::File& output, double seconds)
+double ParallelConversion::getListedSeconds (const FileEntry& entry)
+{
+    const auto isListed = entry.state == FileEntry::read && entry.sampleRate > 0.0 && entry.lengthInSamples != LengthKnownAtEnd::unknownLength;
+    return isListed ? (double) entry.lengthInSamples / entry.sampleRate : 0.0;
+}
+
+void ParallelConversion::reportConverted (const FileEntry& entry, const juce::File& output)
 {
     const std::lock_guard<std::mutex> lock (reportLock);
     ++filesDone;
-    secondsOfFilesDone += seconds;
+    secondsOfFilesDone += getListedSeconds (entry);
     progress.fileConverted (entry.file, output);
 }
 
@@ -125,6 +131,6 @@ void ParallelConversion::reportFailed (const FileEntry& entry, const juce::Strin
 {
     const std::lock_guard<std::mutex> lock (reportLock);
     ++filesFailed;
-    secondsOfFilesDone += entry.sampleRate > 0.0 ? (double) entry.lengthInSamples / entry.sampleRate : 0.0;
+    secondsOfFilesDone += getListedSeconds (entry);
     progress.fileFailed (entry.file, reason);
 }

@@ -34,6 +34,12 @@ public:
     */
     int run (const std::atomic<bool>& stopRequested);
 
+    /** The seconds of sound the list read in an entry: none for a file it could
+        not read, or whose length comes only at the end of its conversion, which
+        the progress then leaves out.
+    */
+    static double getListedSeconds (const FileEntry&);
+
 private:
     class Job;
 
@@ -42,7 +48,7 @@ private:
     juce::File getDestination (const FileEntry&) const;
     double getSecondsDone() const;
 
-    void reportConverted (const FileEntry&, const juce::File& output, double seconds);
+    void reportConverted (const FileEntry&, const juce::File& output);
     void reportFailed (const FileEntry&, const juce::String& reason);
 
     const FormatRegistry& registry;

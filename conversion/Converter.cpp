@@ -2,6 +2,7 @@
 #include "output/ExactBlockWriter.h"
 #include "screening/InputScreen.h"
 #include "readers/CarriesTags.h"
+#include "readers/LengthKnownAtEnd.h"
 #include "readers/ReportsReadFailure.h"
 
 namespace
@@ -153,7 +154,7 @@ int Converter::runSlice()
 
 int Converter::convertBlock()
 {
-    const auto numFrames = (int) juce::jmin (lengthInSamples - position, (juce::int64) blockFrames);
+    auto numFrames = (int) juce::jmin (lengthInSamples - position, (juce::int64) blockFrames);
 
     // A source that cannot deliver the block fails its output, which would not
     // hold the source's audio; so does an output that cannot take the block (its
@@ -169,6 +170,13 @@ int Converter::convertBlock()
 
     if (! isRead)
         output->fail (describeReadFailure());
+
+    // A sound whose length comes at its end ends within the block just read.
+    if (const auto ended = LengthKnownAtEnd::of (*reader); isRead && ended >= 0 && ended < position + numFrames)
+    {
+        numFrames = (int) (ended - position);
+        lengthInSamples = ended;
+    }
 
     const auto isWritten = isRead
                         && (movesIntegers ? ExactBlockWriter::writeIntegers (*writer, samples, numChannels, numFrames)

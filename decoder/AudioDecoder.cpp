@@ -181,12 +181,21 @@ StreamHeader AudioDecoder::getHeader() const
 
 int AudioDecoder::decodeTo (PcmOutput& output, int64_t frames)
 {
+    const auto toTheEnd = frames < 0;
+
+    if (toTheEnd)
+        frames = StreamHeader::maxFrames;
+
     while (frames > 0)
     {
         if (! hasFrame)
         {
+            // The end of a sound decoded to its end is its length, unless the
+            // file could not be read that far.
             if (const auto received = receiveFrame(); received != 0)
-                return received == endOfSound ? failEarlyEnd() : received;
+                return received == endOfSound && toTheEnd && ! source.hasFailed() ? (output.flush() ? 0 : ExitStatus::damaged)
+                     : received == endOfSound                                     ? failEarlyEnd()
+                                                                                  : received;
 
             if (frame->sample_rate != sampleRate || frame->ch_layout.nb_channels != inputChannels)
             {
@@ -202,7 +211,14 @@ int AudioDecoder::decodeTo (PcmOutput& output, int64_t frames)
             return ExitStatus::damaged;
 
         frames -= wanted;
+        framesWritten += wanted;
         av_frame_unref (frame);
+    }
+
+    if (toTheEnd)
+    {
+        problem = "the sound is longer than a day";
+        return ExitStatus::damaged;
     }
 
     return output.flush() ? 0 : ExitStatus::damaged;

@@ -33,10 +33,13 @@ public:
 
     std::string getCodecName() const { return codec->name; }
 
-    /** Writes the decoded samples until frames have been written; 0 when they
-        all were, else an exit status.
+    /** Writes the decoded samples until frames have been written, or, for
+        frames of -1, until the sound ends; 0 when they all were, else an exit
+        status. A sound decoded to its end has getFramesWritten() frames.
     */
     int decodeTo (PcmOutput& output, int64_t frames);
+
+    int64_t getFramesWritten() const { return framesWritten; }
 
     /** Decodes the rest of the sound, the first frame included, and counts its
         frames; -1 when the file cannot be read to its end.
@@ -65,6 +68,7 @@ private:
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     bool hasFrame = false;
+    int64_t framesWritten = 0;
     bool isFloat = false;
     int sampleRate = 0;
     int inputChannels = 0;

@@ -29,6 +29,7 @@
 #include "PacketWalk.h"
 #include "TagCollector.h"
 #include "protocol/ExitStatus.h"
+#include "protocol/Request.h"
 #include "protocol/SoundRing.h"
 
 #include <csignal>
@@ -130,13 +131,16 @@ namespace
     }
 
     /** The length of the source's sound at the decoded rate: what the container
-        records where it is exact, else counted.
+        records where it is exact, else counted, or -1 where the engine takes
+        the length at the end (Request::lengthAtEnd).
     */
     int64_t findLength (const DemuxedSource& source, int descriptor, int rate, int64_t countedBefore, std::string& problem)
     {
         const auto recorded = source.getRecordedFrames (rate);
-        return recorded >= 0 ? recorded : countedBefore >= 0 ? countedBefore
-                                                             : countFrames (descriptor, rate, problem);
+        return recorded >= 0                         ? recorded
+             : countedBefore >= 0                    ? countedBefore
+             : countedBefore == Request::lengthAtEnd ? -1
+                                                     : countFrames (descriptor, rate, problem);
     }
 
     int decode (int64_t countedBefore, bool served)
@@ -156,7 +160,7 @@ namespace
         std::string problem;
         header.frames = findLength (source, input, (int) header.sampleRate, countedBefore, problem);
 
-        if (header.frames < 0)
+        if (header.frames < 0 && countedBefore != Request::lengthAtEnd)
             return fail (ExitStatus::unreadable, problem);
 
         const auto output = served ? std::make_unique<PcmOutput> (STDOUT_FILENO, SoundRing::childDescriptor)
@@ -166,7 +170,7 @@ namespace
         if (const auto decoded = decoder.decodeTo (*output, header.frames); decoded != 0)
             return fail (decoded, decoder.problem);
 
-        output->endSound (header.frames);
+        output->endSound (decoder.getFramesWritten());
         return 0;
     }
 }

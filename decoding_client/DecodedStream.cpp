@@ -27,7 +27,7 @@ bool DecodedStream::readHeader()
         && (header.channels == 1 || header.channels == 2)
         && (header.sampleFormat == StreamHeader::int32 || header.sampleFormat == StreamHeader::float32)
         && header.depth >= 8 && header.depth <= 32
-        && header.frames >= 0 && header.frames <= maxFrames;
+        && header.frames >= unknownFrames && header.frames <= maxFrames;
 }
 
 bool DecodedStream::readName (juce::String& name)

@@ -36,7 +36,10 @@ public:
     TagSet tags;
 
     /** The most frames a header may promise: a day at the highest rate. */
-    static constexpr juce::int64 maxFrames = (juce::int64) 768000 * 60 * 60 * 24;
+    static constexpr juce::int64 maxFrames = StreamHeader::maxFrames;
+
+    /** The frames of a header whose length comes at the end, in the ended notice. */
+    static constexpr juce::int64 unknownFrames = -1;
 
 private:
     bool readName (juce::String& name);

@@ -60,6 +60,11 @@ int DecoderProcess::read (void* destBuffer, int maxBytesToRead)
     return got;
 }
 
+juce::int64 DecoderProcess::getEndedFrames() const
+{
+    return output != nullptr && output->getNotice().kind == Notice::ended ? (juce::int64) output->getNotice().frames : -1;
+}
+
 juce::String DecoderProcess::finish()
 {
     if (startFailure.isNotEmpty())

@@ -26,6 +26,9 @@ public:
     */
     juce::String finish();
 
+    /** The frames the helper said its sound ended with, once it did; -1 before. */
+    juce::int64 getEndedFrames() const;
+
     //==============================================================================
     int read (void* destBuffer, int maxBytesToRead) override;
     juce::int64 getTotalLength() override { return -1; }

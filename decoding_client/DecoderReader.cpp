@@ -34,13 +34,15 @@ std::unique_ptr<DecoderReader> DecoderReader::open (std::shared_ptr<DecoderServi
         return {};
     }
 
-    return std::unique_ptr<DecoderReader> (new DecoderReader (std::move (service), sourceDescriptor, std::move (run)));
+    return std::unique_ptr<DecoderReader> (new DecoderReader (std::move (service), sourceDescriptor, countedFrames, std::move (run)));
 }
 
-DecoderReader::DecoderReader (std::shared_ptr<DecoderService> decoderService, int sourceDescriptor, std::unique_ptr<Run> firstRun)
+DecoderReader::DecoderReader (std::shared_ptr<DecoderService> decoderService, int sourceDescriptor, juce::int64 countedFrames,
+                              std::unique_ptr<Run> firstRun)
     : juce::AudioFormatReader (nullptr, "Decoded file"),
       service (std::move (decoderService)),
       source (sourceDescriptor),
+      requestedFrames (countedFrames),
       run (std::move (firstRun)),
       tags (run->stream.tags)
 {
@@ -49,7 +51,7 @@ DecoderReader::DecoderReader (std::shared_ptr<DecoderService> decoderService, in
     numChannels = header.channels;
     bitsPerSample = header.depth;
     usesFloatingPointData = header.sampleFormat == StreamHeader::float32;
-    lengthInSamples = header.frames;
+    lengthInSamples = header.frames == DecodedStream::unknownFrames ? unknownLength : header.frames;
     metadataValues.set (codingKey, getCodingName (run->stream.codec));
     metadataValues.set (containerKey, run->stream.container);
 }
@@ -63,6 +65,13 @@ DecoderReader::~DecoderReader()
 bool DecoderReader::readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                                  juce::int64 startSampleInFile, int numSamples)
 {
+    // Past the end of a sound whose length came at its end: silence.
+    if (endedLength >= 0 && startSampleInFile >= endedLength)
+    {
+        clear (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+        return true;
+    }
+
     if (failure.isNotEmpty() || ! moveTo (startSampleInFile))
         return false;
 
@@ -70,7 +79,27 @@ bool DecoderReader::readSamples (int* const* destSamples, int numDestChannels, i
     const auto got = run->stream.readFrames (destSamples, numDestChannels, startOffsetInDestBuffer, wanted);
     position += got;
 
-    return got == wanted || fail (decoderStoppedEarly);
+    return got == wanted || endsHere (destSamples, numDestChannels, startOffsetInDestBuffer, got, numSamples)
+        || fail (decoderStoppedEarly);
+}
+
+bool DecoderReader::endsHere (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, int framesRead, int numSamples)
+{
+    // A sound whose length comes at its end ends where the helper says it ended,
+    // once every frame it sent has been read; silence follows.
+    if (lengthInSamples != unknownLength || run->process.getEndedFrames() != position)
+        return false;
+
+    endedLength = position;
+    clear (destSamples, numDestChannels, startOffsetInDestBuffer + framesRead, numSamples - framesRead);
+    return true;
+}
+
+void DecoderReader::clear (int* const* destSamples, int numDestChannels, int startOffset, int numSamples)
+{
+    for (int channel = 0; channel < numDestChannels; ++channel)
+        if (destSamples[channel] != nullptr)
+            std::fill (destSamples[channel] + startOffset, destSamples[channel] + startOffset + numSamples, 0);
 }
 
 bool DecoderReader::moveTo (juce::int64 frame)
@@ -79,7 +108,7 @@ bool DecoderReader::moveTo (juce::int64 frame)
     {
         // A fresh run must decode the same sound: the same header.
         const auto previous = run->stream.header;
-        run = std::make_unique<Run> (*service, source, previous.frames);
+        run = std::make_unique<Run> (*service, source, previous.frames >= 0 ? previous.frames : requestedFrames);
         position = 0;
 
         const auto& header = run->stream.header;

@@ -3,6 +3,7 @@
 #include "decoding_client/DecodedStream.h"
 #include "decoding_client/DecoderProcess.h"
 #include "readers/CarriesTags.h"
+#include "readers/LengthKnownAtEnd.h"
 #include "readers/ReportsReadFailure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,13 +19,16 @@
 */
 class DecoderReader : public juce::AudioFormatReader,
                       public ReportsReadFailure,
-                      public CarriesTags
+                      public CarriesTags,
+                      public LengthKnownAtEnd
 {
 public:
     /** Has the service decode the open source, which the reader then owns and
         closes; nullptr when the helper gives no valid header, with refusal
         saying why. countedFrames, when not negative, is the length an earlier
-        reader found in the same file: the helper need not count it again.
+        reader found in the same file: the helper need not count it again;
+        Request::lengthAtEnd has it decode a file it would count without
+        counting it first, the length then coming at the end (LengthKnownAtEnd).
     */
     static std::unique_ptr<DecoderReader> open (std::shared_ptr<DecoderService> service, int sourceDescriptor,
                                                 juce::int64 countedFrames, juce::String& refusal);
@@ -38,6 +42,8 @@ public:
 
     /** What the first run sent ahead of its sound; a later run's are the same file's. */
     const TagSet& getTags() const override { return tags; }
+
+    juce::int64 getEndedLength() const override { return endedLength; }
 
     static constexpr const char* codingKey = "coding";
 
@@ -55,15 +61,19 @@ private:
         DecodedStream stream { process };
     };
 
-    DecoderReader (std::shared_ptr<DecoderService> service, int sourceDescriptor, std::unique_ptr<Run> firstRun);
+    DecoderReader (std::shared_ptr<DecoderService> service, int sourceDescriptor, juce::int64 countedFrames, std::unique_ptr<Run> firstRun);
+    bool endsHere (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, int framesRead, int numSamples);
+    static void clear (int* const* destSamples, int numDestChannels, int startOffset, int numSamples);
 
     bool moveTo (juce::int64 frame);
     bool fail (const juce::String& fallbackReason);
 
     const std::shared_ptr<DecoderService> service;
     const int source;
+    const juce::int64 requestedFrames; // what every run of the file is asked with
     std::unique_ptr<Run> run;
     juce::int64 position = 0;
+    juce::int64 endedLength = -1;
     juce::String failure;
     const TagSet tags;
 

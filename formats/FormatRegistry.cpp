@@ -11,7 +11,7 @@ juce::File FormatRegistry::findDecoder()
     return besideProgram.existsAsFile() ? besideProgram : juce::File (installedDecoderPath);
 }
 
-FormatRegistry::FormatRegistry (const juce::File& decoder)
+FormatRegistry::FormatRegistry (const juce::File& decoder, DecoderFormat::Lengths lengths)
     : wavFormat (std::make_unique<juce::WavAudioFormat>()),
       aiffFormat (std::make_unique<juce::AiffAudioFormat>()),
       oggFormat (std::make_unique<VorbisFormat>()),
@@ -29,7 +29,7 @@ FormatRegistry::FormatRegistry (const juce::File& decoder)
             if (row.makeFormat == nullptr)
                 helperExtensions.addTokens (row.extensions, " ", {});
 
-        decoderFormat = std::make_unique<DecoderFormat> (decoder, helperExtensions);
+        decoderFormat = std::make_unique<DecoderFormat> (decoder, helperExtensions, lengths);
     }
 
     for (const auto& row : rows)

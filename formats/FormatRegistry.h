@@ -16,8 +16,12 @@
 class FormatRegistry
 {
 public:
-    /** The decoding helper is decoder, when it exists: the programs pass findDecoder(). */
-    explicit FormatRegistry (const juce::File& decoder);
+    /** The decoding helper is decoder, when it exists: the programs pass
+        findDecoder(). It finds the lengths its containers do not record as
+        lengths says: counted first for a list that shows them, at the end for
+        a conversion that needs no length before it starts.
+    */
+    explicit FormatRegistry (const juce::File& decoder, DecoderFormat::Lengths lengths = DecoderFormat::Lengths::countedFirst);
     ~FormatRegistry();
 
     //==============================================================================

@@ -21,7 +21,10 @@
 
     The payload is countedFrames (int64_t, in the machine's order): the length
     an earlier decode of the same file found, which the child need not count
-    again, or -1 for none. A message of any other size, or with other than four
+    again, -1 for none, or lengthAtEnd: where the container records no exact
+    length, the child does not count the frames before it decodes them, but
+    sends a header of -1 frames and decodes to the end, and its ended notice
+    gives the count (StreamHeader.h). A message of any other size, or with other than four
     descriptors, is dropped with what it carried.
 */
 struct Request
@@ -34,6 +37,8 @@ struct Request
         ring,
         descriptorCount
     };
+
+    static constexpr int64_t lengthAtEnd = -2;
 
     int64_t countedFrames = -1;
     int descriptors[descriptorCount] = { -1, -1, -1, -1 };

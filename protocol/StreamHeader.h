@@ -27,10 +27,10 @@
     says why in a stopped notice (Notice.h).
 
     The version is the magic's digit, raised whenever either side could misread
-    the other: 2 added the notices, 3 the tag block. Room is left for what is
-    to come, which no helper sends yet and the engine refuses until it reads it:
-    a length known only at the end (a stream without an index): frames of -1,
-    the real count then given by the ended notice's frames.
+    the other: 2 added the notices, 3 the tag block. A length known only at the
+    end, which the helper sends only when the request asks for it
+    (Request::lengthAtEnd), is frames of -1: the count is then the ended
+    notice's frames. A sound holds at most maxFrames frames either way.
 */
 struct StreamHeader
 {
@@ -38,6 +38,9 @@ struct StreamHeader
     static constexpr int magicBytes = 8;
     static constexpr int fixedBytes = 32;
     static constexpr int maxNameBytes = 63;
+
+    /** The most frames a sound may hold: a day at the highest rate. */
+    static constexpr int64_t maxFrames = (int64_t) 768000 * 60 * 60 * 24;
 
     enum SampleFormat : uint32_t
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "readers/CarriesTags.h"
+#include "readers/LengthKnownAtEnd.h"
 #include "readers/ReportsReadFailure.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -19,11 +20,13 @@
     reason from the one reader it holds.
 
     Its tags are the source's, when the source reads its own, else those the
-    walk of the container found (containerTags).
+    walk of the container found (containerTags); a length known only at the
+    end is the source's too.
 */
 class ScreenedReader : public juce::AudioFormatReader,
                        public ReportsReadFailure,
-                       public CarriesTags
+                       public CarriesTags,
+                       public LengthKnownAtEnd
 {
 public:
     ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile,
@@ -35,6 +38,8 @@ public:
     juce::String getReadFailure() const override;
 
     const TagSet& getTags() const override;
+
+    juce::int64 getEndedLength() const override { return LengthKnownAtEnd::of (*source); }
 
 private:
     std::unique_ptr<juce::AudioFormatReader> source;

@@ -12,13 +12,24 @@ using namespace qentest;
 TEST (SameOutputs, TheCommandLineWritesWhatTheWindowWrites)
 {
     const TemporaryFolder sources, fromWindow, fromCommandLine;
-    const juce::Array<juce::File> files {
+    juce::Array<juce::File> files {
         makeSource (sources.getChildFile ("stereo.wav"), 70000, 44100, 2, 16),
         makeSource (sources.getChildFile ("mono 24.aiff"), 30000, 48000, 1, 24),
         makeSource (sources.getChildFile ("hi.flac"), 40000, 96000, 2, 24),
         makeSource (sources.getChildFile ("lossy.mp3"), 50000, 44100, 2, 16),
         makeSource (sources.getChildFile ("vorbis.ogg"), 50000, 44100, 2, 16),
     };
+
+    // Files whose length the helper counts for the window, and qenconvert takes
+    // at the end of its one decode.
+    for (const auto& [name, encoding] : { std::pair { "apple.caf", "-c:a alac" }, std::pair { "old.wma", "-c:a wmav2" } })
+    {
+        files.add (sources.getChildFile (name));
+        ASSERT_EQ (runCommand ("ffmpeg -v error -y -i " + quoted (files[0].getFullPathName()) + " " + encoding + " "
+                               + quoted (files.getLast().getFullPathName()))
+                       .exitCode,
+                   0);
+    }
 
     for (int choice = 0; choice < OutputTable::numRows; ++choice)
     {

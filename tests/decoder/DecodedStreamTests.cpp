@@ -52,7 +52,7 @@ TEST (DecodedStream, RefusesHeadersOutOfBounds)
         { "unknown format", makeOutput (44100, 2, 3, 16, 10) },
         { "depth 0", makeOutput (44100, 2, 1, 0, 10) },
         { "depth 33", makeOutput (44100, 2, 1, 33, 10) },
-        { "negative frames", makeOutput (44100, 2, 1, 16, -1) },
+        { "negative frames", makeOutput (44100, 2, 1, 16, -2) },
         { "too many frames", makeOutput (44100, 2, 1, 16, DecodedStream::maxFrames + 1) },
         { "name too long", makeOutput (44100, 2, 1, 16, 10, juce::String::repeatedString ("a", 64)) },
     };

@@ -450,7 +450,9 @@ TEST_P (TaggedFileTest, CarriesWhatFFmpegReadsAndTheCoverBytes)
         EXPECT_EQ (tags.getValues (field), juce::StringArray (value)) << (int) field;
 
     if (GetParam().carriesTrackTotal)
+    {
         EXPECT_EQ (tags.getFirst (Field::trackTotal), "12");
+    }
 
     if (GetParam().cover == TaggedCase::none)
         EXPECT_FALSE (tags.getPicture().has_value());
