@@ -252,7 +252,7 @@ namespace
             entry.type = registry.getTypeOf (entry.file);
             entry.state = FileEntry::read;
 
-            if (auto reader = registry.openReader (entry.file, entry.type))
+            if (auto reader = registry.openReader (entry.file, entry.type, nullptr, FormatRegistry::Purpose::listing))
             {
                 entry.bitDepth = reader->bitsPerSample;
                 entry.sampleRate = reader->sampleRate;

@@ -114,12 +114,16 @@ namespace ContainerWalk
     {
         Container screen (juce::InputStream& in);
 
-        /** Whether the decoding helper reads the file rather than libvorbisfile:
-            when the first packet of the stream at the start holds the header of
-            Opus or FLAC, or of Vorbis in a file of that one stream. FFmpeg's
-            Vorbis decoder is the faster; a chained file (a stream after another,
-            whose rates may differ) stays with libvorbisfile, which follows the
-            chain, as does anything else.
+        /** True when the first packet of the stream at the start holds the header of
+            Opus or FLAC: such a file is read by the decoding helper, not walked.
+        */
+        bool holdsOpusOrFlac (juce::InputStream& in);
+
+        /** Whether the decoding helper decodes the file rather than libvorbisfile:
+            Opus or FLAC, as holdsOpusOrFlac, or Vorbis in a file of that one
+            stream. FFmpeg's Vorbis decoder is the faster; a chained file (a
+            stream after another, whose rates may differ) stays with
+            libvorbisfile, which follows the chain, as does anything else.
         */
         bool isForDecoder (juce::InputStream& in);
     }

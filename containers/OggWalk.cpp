@@ -195,28 +195,50 @@ namespace ContainerWalk
             }
         }
 
+        namespace
+        {
+            enum class FirstPacket
+            {
+                opusOrFlac,
+                vorbis,
+                other
+            };
+
+            /** What the first packet of the stream at the start holds. */
+            FirstPacket readFirstPacket (juce::InputStream& in)
+            {
+                // A page's fixed header, its segment table, then the first packet's start.
+                uint8 page[pageHeaderBytes + 255 + 8];
+
+                if (in.read (page, pageHeaderBytes) != pageHeaderBytes || std::memcmp (page, "OggS", 4) != 0)
+                    return FirstPacket::other;
+
+                const auto segments = page[pageHeaderBytes - 1];
+                auto* packet = page + pageHeaderBytes + segments;
+
+                if (in.read (page + pageHeaderBytes, segments + 8) != segments + 8)
+                    return FirstPacket::other;
+
+                if (std::memcmp (packet, "OpusHead", 8) == 0 || std::memcmp (packet, "\x7f"
+                                                                                     "FLAC",
+                                                                             5)
+                                                                    == 0)
+                    return FirstPacket::opusOrFlac;
+
+                return std::memcmp (packet, "\x01vorbis", 7) == 0 ? FirstPacket::vorbis : FirstPacket::other;
+            }
+        }
+
+        bool holdsOpusOrFlac (juce::InputStream& in)
+        {
+            return readFirstPacket (in) == FirstPacket::opusOrFlac;
+        }
+
         bool isForDecoder (juce::InputStream& in)
         {
-            // A page's fixed header, its segment table, then the first packet's start.
-            uint8 page[pageHeaderBytes + 255 + 8];
             const auto start = in.getPosition();
-
-            if (in.read (page, pageHeaderBytes) != pageHeaderBytes || std::memcmp (page, "OggS", 4) != 0)
-                return false;
-
-            const auto segments = page[pageHeaderBytes - 1];
-            auto* packet = page + pageHeaderBytes + segments;
-
-            if (in.read (page + pageHeaderBytes, segments + 8) != segments + 8)
-                return false;
-
-            if (std::memcmp (packet, "OpusHead", 8) == 0 || std::memcmp (packet, "\x7f"
-                                                                                 "FLAC",
-                                                                         5)
-                                                                == 0)
-                return true;
-
-            return std::memcmp (packet, "\x01vorbis", 7) == 0 && in.setPosition (start) && holdsOneStream (in);
+            const auto first = readFirstPacket (in);
+            return first == FirstPacket::opusOrFlac || (first == FirstPacket::vorbis && in.setPosition (start) && holdsOneStream (in));
         }
     }
 }

@@ -183,7 +183,7 @@ void FilesModel::readProperties (FileEntry& entry)
     entry.state = FileEntry::unreadable;
     entry.length = "-";
 
-    const auto reader = registry.openReader (entry.file, entry.type, &entry.refusal);
+    const auto reader = registry.openReader (entry.file, entry.type, &entry.refusal, FormatRegistry::Purpose::listing);
 
     if (reader == nullptr || ! hasUsableProperties (*reader))
         return;

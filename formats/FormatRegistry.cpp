@@ -74,18 +74,20 @@ juce::AudioFormat* FormatRegistry::getReadingFormat (int type) const
     return format != nullptr ? format.get() : decoderFormat.get();
 }
 
-std::optional<InputScreen::Reading> FormatRegistry::getReading (int type) const
+std::optional<InputScreen::Reading> FormatRegistry::getReading (int type, Purpose purpose) const
 {
     if (! isOffered (type))
         return {};
 
     const auto& row = InputTypeTable::getRows()[(size_t) type];
-    return InputScreen::Reading { readingFormats[(size_t) type].get(), row.walk, row.isPcmContainer, decoderFormat.get(), row.forDecoder };
+    const auto forDecoder = purpose == Purpose::listing && row.forDecoderWhenListed != nullptr ? row.forDecoderWhenListed : row.forDecoder;
+    return InputScreen::Reading { readingFormats[(size_t) type].get(), row.walk, row.isPcmContainer, decoderFormat.get(), forDecoder };
 }
 
-std::unique_ptr<juce::AudioFormatReader> FormatRegistry::openReader (const juce::File& file, int type, juce::String* refusal) const
+std::unique_ptr<juce::AudioFormatReader> FormatRegistry::openReader (const juce::File& file, int type, juce::String* refusal,
+                                                                     Purpose purpose) const
 {
-    const auto reading = getReading (type);
+    const auto reading = getReading (type, purpose);
 
     if (reading.has_value())
         return InputScreen::openReader (*reading, file, refusal);

@@ -37,10 +37,18 @@ public:
     /** The format that reads a type code (see InputType), or nullptr. */
     juce::AudioFormat* getReadingFormat (int type) const;
 
+    /** What a reader is opened for: the file list's properties, or the sound. */
+    enum class Purpose
+    {
+        listing,
+        decoding
+    };
+
     /** A screened reader for a file of the type, or nullptr when it cannot or must
         not be read, with refusal (when given) saying why in words.
     */
-    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, int type, juce::String* refusal = nullptr) const;
+    std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, int type, juce::String* refusal = nullptr,
+                                                         Purpose purpose = Purpose::decoding) const;
 
     /** The same for a stream holding a whole file of the type. */
     std::unique_ptr<juce::AudioFormatReader> openReader (std::unique_ptr<juce::InputStream> stream, int type) const;
@@ -90,7 +98,7 @@ public:
     static juce::File findDecoder();
 
 private:
-    std::optional<InputScreen::Reading> getReading (int type) const;
+    std::optional<InputScreen::Reading> getReading (int type, Purpose purpose = Purpose::decoding) const;
 
     /** Whether files of the type are read here: not the helper's types without it. */
     bool isOffered (int type) const;

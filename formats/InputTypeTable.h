@@ -37,6 +37,13 @@ struct InputTypeTable
             holding Opus), or none.
         */
         InputScreen::Handover forDecoder;
+
+        /** Which of them it reads when only their properties are listed, where
+            that is fewer; none for the same. An Ogg Vorbis file is listed by
+            libvorbisfile in the engine's process (a helper's child per file
+            would cost some 4 ms each), and decoded by the helper.
+        */
+        InputScreen::Handover forDecoderWhenListed = nullptr;
     };
 
     static const std::vector<Row>& getRows();

@@ -3,10 +3,10 @@
 #include "support/TestRegistry.h"
 
 // Ogg Vorbis is decoded by the helper's FFmpeg where the helper is installed,
-// and by libvorbis where it is not. Both must give the same file: the length
-// libvorbisfile gives, and samples within one 16-bit step of each other. A
-// chained file, which the helper's one header cannot describe, stays with
-// libvorbisfile.
+// and by libvorbis where it is not, or for the file list. Both must give the
+// same file: the length libvorbisfile gives, and samples within one 16-bit step
+// of each other. A chained file, which the helper's one header cannot
+// describe, stays with libvorbisfile.
 namespace
 {
     using qentest::Helper;
@@ -17,11 +17,12 @@ namespace
         return helper == Helper::built ? withHelper : withoutHelper;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, Helper helper)
+    std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, Helper helper,
+                                                   FormatRegistry::Purpose purpose = FormatRegistry::Purpose::decoding)
     {
         const auto& registry = getRegistry (helper);
         juce::String refusal;
-        auto reader = registry.openReader (file, registry.getTypeOf (file), &refusal);
+        auto reader = registry.openReader (file, registry.getTypeOf (file), &refusal, purpose);
         EXPECT_NE (reader, nullptr) << file.getFileName() << ": " << refusal;
         return reader;
     }
@@ -84,6 +85,13 @@ TEST_P (OggVorbisTest, TheHelperGivesWhatLibvorbisGives)
 
     EXPECT_TRUE (isReadByHelper (*decoded));
     EXPECT_FALSE (isReadByHelper (*vorbis));
+
+    // The file list reads it in the engine's process: a helper's child per file
+    // would slow the listing of a folder of them many times over.
+    const auto listed = open (file, Helper::built, FormatRegistry::Purpose::listing);
+    ASSERT_NE (listed, nullptr);
+    EXPECT_FALSE (isReadByHelper (*listed));
+    EXPECT_EQ (listed->lengthInSamples, c.frames);
     EXPECT_EQ (decoded->lengthInSamples, c.frames) << "libvorbisfile's length";
     ASSERT_EQ (decoded->lengthInSamples, vorbis->lengthInSamples);
     EXPECT_EQ (decoded->numChannels, vorbis->numChannels);

@@ -32,7 +32,7 @@ expect_row 0 "take one" WAV  "$(length_text "${sources[0]}")" 16 44.1k
 expect_row 1 "mono.aiff" AIFF "$(length_text "${sources[1]}")" 24 48k
 expect_row 2 "hi res" FLAC "$(length_text "${sources[2]}")" 24 96k
 expect_row 3 "voice memo" MP3 "$(length_text "${sources[3]}")" 32 44.1k
-expect_row 4 "ambience" OGG "$(length_text "${sources[4]}")" 32 22.1k
+expect_row 4 "ambience" OGG "$(length_text "${sources[4]}")" 16 22.1k
 expect_row 5 "broken take" WAV - - -
 capture_screen table
 

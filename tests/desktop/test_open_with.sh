@@ -47,7 +47,7 @@ expect_row 2 "flac" FLAC 2.0s 16 44.1k
 launch SR009MS.WAV ../elsewhere/Take.OGG
 wait_for "the handed paths" 'capture second-launch >/dev/null && [ "$(table_rows)" -eq 5 ]' 20
 expect_row 3 "SR.*MS" WAV 2.5s 16 44.1k
-expect_row 4 "Take" OGG 3.0s 32 22.1k
+expect_row 4 "Take" OGG 3.0s 16 22.1k
 
 # 3. A launch without paths changes nothing.
 launch
