@@ -1,5 +1,9 @@
 #include "screening/ScreenedReader.h"
 
+#if JUCE_USE_SSE_INTRINSICS
+#include <emmintrin.h>
+#endif
+
 ScreenedReader::ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile,
                                 const ReportsReadFailure* streamFailuresToAsk, TagSet containerTags)
     : juce::AudioFormatReader (nullptr, sourceReader->getFormatName()),
@@ -17,15 +21,28 @@ ScreenedReader::ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceR
 
 namespace
 {
-    /** NaN and infinity become silence, the rest is clamped to -1..1. Written as
-        comparisons and selections, which the compiler makes vector code of: the
-        library function and branches it does not.
-    */
+    /** NaN and infinity become silence, the rest is clamped to -1..1. */
     void limitToFullScale (float* samples, int numSamples)
     {
         constexpr auto largest = std::numeric_limits<float>::max();
+        int i = 0;
 
-        for (int i = 0; i < numSamples; ++i)
+#if JUCE_USE_SSE_INTRINSICS
+        // Four at a time, as a minimum, a maximum and a mask of the finite: the
+        // compiler makes nested comparisons and selections of the loop below,
+        // three times the instructions, and every float sound passes here.
+        const auto lowest = _mm_set1_ps (-1.0f), highest = _mm_set1_ps (1.0f), largestFinite = _mm_set1_ps (largest);
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto sample = _mm_loadu_ps (samples + i);
+            const auto isFinite = _mm_cmple_ps (_mm_and_ps (sample, magnitude), largestFinite);
+            _mm_storeu_ps (samples + i, _mm_and_ps (_mm_min_ps (_mm_max_ps (sample, lowest), highest), isFinite));
+        }
+#endif
+
+        for (; i < numSamples; ++i)
         {
             const auto sample = samples[i];
             const auto clamped = sample < -1.0f ? -1.0f : (sample > 1.0f ? 1.0f : sample);
