@@ -101,7 +101,8 @@ TEST (Mp3Reading, LameMadeFilesLineUpWithTheirSources)
         const auto raw = folder.getChildFile ("decoded.f32");
 
         // A sweep over noise: shifted by even a few frames, it no longer matches itself.
-        ASSERT_EQ (qentest::runCommand ("sox -n -r " + juce::String (c.rate) + " -c " + juce::String (c.channels) + " -b 16 "
+        // The same noise every run (sox -R): how far two decoders round apart depends on it.
+        ASSERT_EQ (qentest::runCommand ("sox -R -n -r " + juce::String (c.rate) + " -c " + juce::String (c.channels) + " -b 16 "
                                         + qentest::quoted (source.getFullPathName()) + " synth 4 sine 100-" + juce::String (c.rate / 3)
                                         + " brownnoise vol 0.4")
                        .exitCode,
