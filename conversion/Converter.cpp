@@ -2,6 +2,7 @@
 #include "output/ExactBlockWriter.h"
 #include "screening/InputScreen.h"
 #include "readers/CarriesTags.h"
+#include "readers/DecodesTo16Bits.h"
 #include "readers/LengthKnownAtEnd.h"
 #include "readers/ReportsReadFailure.h"
 
@@ -233,6 +234,11 @@ int Converter::openNextFile()
     outputIndex = fileIndex;
     outputChoiceOfFile = outputChoice;
     shareChecked = 0.0f;
+
+    // A 16-bit output takes a decoder's own 16-bit integers as they are.
+    if (writer->getBitsPerSample() == 16 && ! writer->isFloatingPoint())
+        DecodesTo16Bits::ask (*reader);
+
     movesIntegers = ! reader->usesFloatingPointData && ! writer->isFloatingPoint();
 
     if (readingBack && ReadBack::comparesSamples (outputChoice) && ! writer->isFloatingPoint())

@@ -2,6 +2,8 @@
 
 #include <mpg123.h>
 
+#include <utility>
+
 namespace
 {
     mpg123_ssize_t readFromStream (void* stream, void* buffer, size_t bytes)
@@ -22,8 +24,8 @@ namespace
         return (off_t) stream->getPosition();
     }
 
-    /** Every rate libmpg123 decodes, as floats at the file's own rate and channels. */
-    bool takeOnlyFloats (mpg123_handle* handle)
+    /** Every rate libmpg123 decodes, in the encoding at the file's own rate and channels. */
+    bool takeOnly (mpg123_handle* handle, int encoding)
     {
         const long* rates = nullptr;
         size_t count = 0;
@@ -31,14 +33,15 @@ namespace
         auto ok = mpg123_format_none (handle) == MPG123_OK;
 
         for (size_t i = 0; i < count; ++i)
-            ok = ok && mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) == MPG123_OK;
+            ok = ok && mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, encoding) == MPG123_OK;
 
         return ok;
     }
 }
 
 Mpg123Reader::Mpg123Reader (juce::InputStream* source)
-    : juce::AudioFormatReader (source, "MP3 file")
+    : juce::AudioFormatReader (source, "MP3 file"),
+      encoding (MPG123_ENC_FLOAT_32)
 {
     bitsPerSample = 32;
     usesFloatingPointData = true;
@@ -67,17 +70,17 @@ bool Mpg123Reader::open()
 
     handle = mpg123_new (nullptr, nullptr);
     long rate = 0;
-    int channels = 0, encoding = 0;
+    int channels = 0, given = 0;
 
     if (handle == nullptr)
         return false;
 
-    if (mpg123_param (handle, MPG123_FLAGS, flags, 0.0) != MPG123_OK || ! takeOnlyFloats (handle)
+    if (mpg123_param (handle, MPG123_FLAGS, flags, 0.0) != MPG123_OK || ! takeOnly (handle, encoding)
         || mpg123_replace_reader_handle (handle, readFromStream, seekInStream, nullptr) != MPG123_OK
         || mpg123_open_handle (handle, input) != MPG123_OK
         || mpg123_set_filesize (handle, (off_t) input->getTotalLength()) != MPG123_OK
-        || mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK
-        || encoding != MPG123_ENC_FLOAT_32 || channels < 1 || channels > 2)
+        || mpg123_getformat (handle, &rate, &channels, &given) != MPG123_OK
+        || given != encoding || channels < 1 || channels > 2)
         return false;
 
     sampleRate = (double) rate;
@@ -99,8 +102,8 @@ bool Mpg123Reader::decodeNextFrame()
 
         if (result == MPG123_OK && bytes > 0)
         {
-            decoded = reinterpret_cast<const float*> (audio);
-            decodedFrames = (int) (bytes / (sizeof (float) * numChannels));
+            decoded = audio;
+            decodedFrames = (int) (bytes / ((size_t) mpg123_encsize (encoding) * numChannels));
             return true;
         }
     }
@@ -127,27 +130,71 @@ bool Mpg123Reader::readSamples (int* const* destSamples, int numDestChannels, in
         const auto frames = juce::jmin (numSamples, decodedFrames);
 
         for (int channel = 0; channel < juce::jmin (numDestChannels, (int) numChannels); ++channel)
-        {
-            if (destSamples[channel] == nullptr)
-                continue;
+            if (destSamples[channel] != nullptr)
+                copyChannel (destSamples[channel] + startOffsetInDestBuffer, channel, frames);
 
-            auto* dest = reinterpret_cast<float*> (destSamples[channel]) + startOffsetInDestBuffer;
-
-            for (int i = 0; i < frames; ++i)
-                dest[i] = decoded[i * (int) numChannels + channel];
-        }
-
-        decoded += frames * (int) numChannels;
+        decoded += (size_t) frames * numChannels * (size_t) mpg123_encsize (encoding);
         decodedFrames -= frames;
         position += frames;
         startOffsetInDestBuffer += frames;
         numSamples -= frames;
     }
 
-    // What libmpg123 did not give (the end of the stream, or a frame it could not decode) is silence.
+    // What libmpg123 did not give (the end of the stream, or a frame it could not
+    // decode) is silence, which is 0 as a float and as an integer.
     for (int channel = 0; channel < numDestChannels; ++channel)
         if (destSamples[channel] != nullptr && numSamples > 0)
-            std::fill_n (reinterpret_cast<float*> (destSamples[channel]) + startOffsetInDestBuffer, numSamples, 0.0f);
+            std::fill_n (destSamples[channel] + startOffsetInDestBuffer, numSamples, 0);
 
     return numSamples == 0;
+}
+
+void Mpg123Reader::copyChannel (int* destination, int channel, int frames) const
+{
+    const auto step = (int) numChannels;
+
+    if (encoding == MPG123_ENC_FLOAT_32)
+    {
+        const auto* floats = reinterpret_cast<const float*> (decoded) + channel;
+        auto* dest = reinterpret_cast<float*> (destination);
+
+        for (int i = 0; i < frames; ++i)
+            dest[i] = floats[i * step];
+    }
+    else
+    {
+        const auto* shorts = reinterpret_cast<const int16_t*> (decoded) + channel;
+
+        for (int i = 0; i < frames; ++i)
+            destination[i] = (int) shorts[i * step] * 65536;
+    }
+}
+
+bool Mpg123Reader::decodeTo16Bits()
+{
+    if (handle == nullptr || encoding != MPG123_ENC_FLOAT_32 || ! input->setPosition (0))
+        return false;
+
+    auto* const floatHandle = std::exchange (handle, nullptr);
+    encoding = MPG123_ENC_SIGNED_16;
+    const auto opened = open();
+
+    // A stream libmpg123 will not give as integers stays as it was, read from its start.
+    if (! opened)
+    {
+        if (handle != nullptr)
+            mpg123_delete (handle);
+
+        handle = floatHandle;
+        encoding = MPG123_ENC_FLOAT_32;
+        seekTo (0);
+        return false;
+    }
+
+    mpg123_delete (floatHandle);
+    decoded = nullptr;
+    decodedFrames = 0;
+    position = 0;
+    usesFloatingPointData = false;
+    return true;
 }

@@ -105,6 +105,15 @@ juce::String ScreenedReader::getReadFailure() const
     return sourceFailed ? ReportsReadFailure::decoderStoppedEarly : juce::String();
 }
 
+bool ScreenedReader::decodeTo16Bits()
+{
+    if (! DecodesTo16Bits::ask (*source))
+        return false;
+
+    usesFloatingPointData = source->usesFloatingPointData;
+    return true;
+}
+
 const TagSet& ScreenedReader::getTags() const
 {
     const auto* carrier = dynamic_cast<const CarriesTags*> (source.get());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "readers/CarriesTags.h"
+#include "readers/DecodesTo16Bits.h"
 #include "readers/LengthKnownAtEnd.h"
 #include "readers/ReportsReadFailure.h"
 
@@ -26,7 +27,8 @@
 class ScreenedReader : public juce::AudioFormatReader,
                        public ReportsReadFailure,
                        public CarriesTags,
-                       public LengthKnownAtEnd
+                       public LengthKnownAtEnd,
+                       public DecodesTo16Bits
 {
 public:
     ScreenedReader (std::unique_ptr<juce::AudioFormatReader> sourceReader, juce::int64 framesInFile,
@@ -40,6 +42,8 @@ public:
     const TagSet& getTags() const override;
 
     juce::int64 getEndedLength() const override { return LengthKnownAtEnd::of (*source); }
+
+    bool decodeTo16Bits() override;
 
 private:
     std::unique_ptr<juce::AudioFormatReader> source;

@@ -2,6 +2,7 @@
 #include "support/TestRegistry.h"
 #include "formats/FormatRegistry.h"
 #include "formats/InputType.h"
+#include "readers/DecodesTo16Bits.h"
 #include "support/Commands.h"
 #include "support/SoundFiles.h"
 #include "support/TemporaryFolder.h"
@@ -211,6 +212,37 @@ TEST (Mp3Reading, FreeFormatFilesAreRead)
         {
             EXPECT_EQ (reader->lengthInSamples, sourceFrames);
             EXPECT_LT (rmsOfDifference (read, original), 0.01);
+        }
+    }
+}
+
+// A 16-bit output takes libmpg123's own 16-bit integers: the same frames, each
+// within one 16-bit step of the floats the reader gives otherwise.
+TEST (Mp3Reading, SixteenBitIntegersAreTheFloatsWithinAStep)
+{
+    const qentest::TestRegistry registry (qentest::Helper::none);
+    const qentest::TemporaryFolder folder;
+    const auto mp3 = qentest::makeSource (folder.getChildFile ("take.mp3"), 100000, 44100, 2, 16);
+    const auto floats = registry.openReader (mp3, InputType::mp3), integers = registry.openReader (mp3, InputType::mp3);
+    ASSERT_TRUE (floats != nullptr && integers != nullptr);
+
+    ASSERT_TRUE (DecodesTo16Bits::ask (*integers));
+    EXPECT_FALSE (integers->usesFloatingPointData);
+    ASSERT_EQ (integers->lengthInSamples, floats->lengthInSamples);
+
+    const auto frames = (int) floats->lengthInSamples;
+    juce::AudioBuffer<float> expected (2, frames), got (2, frames);
+    ASSERT_TRUE (floats->read (&expected, 0, frames, 0, true, true));
+    ASSERT_TRUE (integers->read (reinterpret_cast<int* const*> (got.getArrayOfWritePointers()), 2, 0, frames, true));
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto* samples = reinterpret_cast<const int*> (got.getReadPointer (channel));
+
+        for (int i = 0; i < frames; ++i)
+        {
+            ASSERT_EQ (samples[i] & 0xffff, 0) << "left-justified 16 bits, frame " << i;
+            ASSERT_LE (std::abs ((double) (samples[i] / 65536) - 32768.0 * expected.getSample (channel, i)), 1.0) << "frame " << i;
         }
     }
 }
