@@ -1,4 +1,5 @@
 #include "formats/FormatRegistry.h"
+#include "containers/ContainerWalk.h"
 #include "decoding_client/DecodedStream.h"
 
 namespace
@@ -29,13 +30,24 @@ namespace
 
         stream.skipFrames (mostFramesRead);
     }
+
+    /** Whether the decoding helper would be handed the input as an Ogg file:
+        the walk over its page headers is ours, and the registry here has no
+        helper to ask it.
+    */
+    void askWhetherForDecoder (const uint8_t* data, size_t size)
+    {
+        juce::MemoryInputStream in (data, size, false);
+        ContainerWalk::Ogg::isForDecoder (in);
+    }
 }
 
 // Screens the input as each input type, and reads what passes as the engine
 // does, from the start in blocks up to one that fails, trapping on any sample
 // of a read that succeeded that is not finite or is beyond full scale; then
 // reads it as the decoding helper's output (the helper itself, on FFmpeg, is
-// not started here). The sanitizers catch the rest.
+// not started here), and asks whether an Ogg file of it would be handed to the
+// helper. The sanitizers catch the rest.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const FormatRegistry registry (juce::File {});
@@ -63,5 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     readAsDecoderOutput (data, size);
+    askWhetherForDecoder (data, size);
     return 0;
 }
