@@ -16,10 +16,10 @@ bool ExactBlockWriter::write (juce::AudioFormatWriter& writer, juce::AudioBuffer
     });
 }
 
-bool ExactBlockWriter::writeIntegers (juce::AudioFormatWriter& writer, const int* const* channels, int numChannels, int numFrames)
+bool ExactBlockWriter::writeIntegers (juce::AudioFormatWriter& writer, int* const* channels, int numChannels, int numFrames)
 {
     jassert (! writer.isFloatingPoint());
-    return writeSlices (writer, const_cast<int* const*> (channels), numChannels, numFrames, [] (int*, int) {});
+    return writeSlices (writer, channels, numChannels, numFrames, [] (int*, int) {});
 }
 
 template <typename MakeReady>

@@ -22,7 +22,7 @@ public:
         an integer reader gives them, to a writer that is not of floating point:
         integer samples go from the reader to the writer untouched.
     */
-    static bool writeIntegers (juce::AudioFormatWriter& writer, const int* const* channels, int numChannels, int numFrames);
+    static bool writeIntegers (juce::AudioFormatWriter& writer, int* const* channels, int numChannels, int numFrames);
 
     /** Turns floats into integers scaled by 2^31, saturating at full scale;
         not-a-number becomes 0. Source and destination may be the same memory.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readers/SoundLimits.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 /** A reader whose sound's length may be known only once it has been read to
@@ -25,5 +27,5 @@ public:
     }
 
     /** A day at the highest rate. */
-    static constexpr juce::int64 unknownLength = (juce::int64) 768000 * 60 * 60 * 24;
+    static constexpr juce::int64 unknownLength = (juce::int64) SoundLimits::maxSampleRate * 60 * 60 * 24;
 };
